@@ -1,0 +1,1 @@
+set(KQSHELL_SOURCES)

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Sets up everything the build and the tests need on a Debian 12 machine:
+# Debian packages, the page's npm packages and JUCE 8.0.6 from Debian's
+# source package. Safe to run again: every step is skipped when done.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+deps="$root/.deps"
+juce_version="8.0.6+ds-2"
+juce_dir="$deps/juce-8.0.6"
+
+packages=(
+  build-essential cmake ninja-build pkg-config dpkg-dev ca-certificates
+  libgtest-dev libbenchmark-dev
+  libasound2-dev libfreetype-dev libfontconfig1-dev
+  libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
+  libgl-dev libpng-dev libjpeg-dev zlib1g-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev
+  xvfb xauth x11-utils imagemagick
+  nodejs npm chromium
+)
+
+sudo_if_needed() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    # nodejs/npm may come from another repository on developer machines.
+    case "$p" in
+      nodejs) command -v node >/dev/null && continue ;;
+      npm) command -v npm >/dev/null && continue ;;
+    esac
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    sudo_if_needed apt-get update -q
+    sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+}
+
+fetch_juce() {
+  if [ -f "$juce_dir/CMakeLists.txt" ] && [ -f "$juce_dir/.unpacked" ]; then
+    return
+  fi
+  echo "setup: fetching JUCE $juce_version source package from Debian trixie"
+  local apt_dir="$deps/apt"
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/archives/partial" "$deps/src"
+  cat > "$apt_dir/trixie-src.sources" <<SRC
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: trixie
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+  local opts=(
+    -o "Dir::Etc::SourceList=$apt_dir/trixie-src.sources"
+    -o "Dir::Etc::SourceParts=/dev/null"
+    -o "Dir::State::Lists=$apt_dir/lists"
+    -o "Dir::Cache=$apt_dir/cache"
+    -o "Debug::NoLocking=1"
+  )
+  mkdir -p "$apt_dir/cache/archives/partial"
+  apt-get "${opts[@]}" update -q
+  (cd "$deps/src" && apt-get "${opts[@]}" source --download-only "juce=$juce_version")
+  rm -rf "$juce_dir"
+  dpkg-source -x "$deps/src/juce_${juce_version}.dsc" "$juce_dir"
+  touch "$juce_dir/.unpacked"
+}
+
+install_npm() {
+  if [ ! -d "$root/node_modules" ] || [ "$root/package-lock.json" -nt "$root/node_modules/.package-lock.json" ]; then
+    echo "setup: installing npm packages"
+    (cd "$root" && npm ci --no-audit --no-fund)
+  fi
+}
+
+install_packages
+fetch_juce
+[ -f "$root/package.json" ] && install_npm
+echo "setup: done"

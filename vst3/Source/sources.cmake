@@ -1,0 +1,2 @@
+set(PLUGIN_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/Plugin.cpp)
