@@ -5,7 +5,8 @@ namespace rendax
 
 namespace
 {
-    kq::ParamSpec continuous (const char* id, const char* name, const char* unit, float lo, float hi, float def, kq::ScaleKind scale)
+    kq::ParamSpec continuous (const char* id, const char* name, const char* unit, float lo, float hi, float def,
+                              kq::ScaleKind scale)
     {
         kq::ParamSpec spec (id, name, lo, hi, def, unit);
         spec.scale = scale;
@@ -34,11 +35,11 @@ std::vector<kq::ParamSpec> makeParams()
     specs.push_back (continuous ("attack", "ENV ATTACK", "ms", 0.1f, 200.0f, 5.0f, ScaleKind::Time));
     specs.push_back (continuous ("release", "ENV RELEASE", "ms", 10.0f, 2000.0f, 150.0f, ScaleKind::Time));
 
-    specs.emplace_back ("circuit", "Circuit", juce::StringArray { "Clean", "Ladder", "Bite" }, 0);
-    specs.emplace_back ("type", "Type", juce::StringArray { "LP", "HP", "BP", "Notch", "Peak" }, 0);
-    specs.emplace_back ("slope", "Slope", juce::StringArray { "12", "24" }, 1);
-    specs.emplace_back ("shape", "LFO", juce::StringArray { "Sine", "Tri", "Saw up", "Saw dn", "Square", "S&H", "Drift" }, 0);
-    specs.emplace_back ("div", "Per", juce::StringArray { "4 bars", "2 bars", "1 bar", "1/2", "1/4", "1/8", "1/8 T", "1/16" }, 4);
+    specs.emplace_back ("circuit", "Circuit", juce::StringArray{"Clean", "Ladder", "Bite"}, 0);
+    specs.emplace_back ("type", "Type", juce::StringArray{"LP", "HP", "BP", "Notch", "Peak"}, 0);
+    specs.emplace_back ("slope", "Slope", juce::StringArray{"12", "24"}, 1);
+    specs.emplace_back ("shape", "LFO", juce::StringArray{"Sine", "Tri", "Saw up", "Saw dn", "Square", "S&H", "Drift"}, 0);
+    specs.emplace_back ("div", "Per", juce::StringArray{"4 bars", "2 bars", "1 bar", "1/2", "1/4", "1/8", "1/8 T", "1/16"}, 4);
 
     specs.emplace_back ("sync", "Sync");
     specs.emplace_back ("key", "Ext key");

@@ -3,30 +3,36 @@
 namespace kq
 {
 
-ParamSpec::ParamSpec (juce::String idIn, juce::String nameIn, float minimum, float maximum, float defaultIn, juce::String unitIn)
-    : id (std::move (idIn)),
-      name (std::move (nameIn)),
-      type (Type::Float),
-      minValue (minimum),
-      maxValue (maximum),
-      defaultValue (defaultIn),
-      unit (std::move (unitIn))
+ParamSpec::ParamSpec (juce::String idIn, juce::String nameIn, float minimum, float maximum, float defaultIn,
+                      juce::String unitIn) :
+    id (std::move (idIn)),
+    name (std::move (nameIn)),
+    type (Type::Float),
+    minValue (minimum),
+    maxValue (maximum),
+    defaultValue (defaultIn),
+    unit (std::move (unitIn))
 {
 }
 
-ParamSpec::ParamSpec (juce::String idIn, juce::String nameIn, juce::StringArray choicesIn, int defaultIndex)
-    : id (std::move (idIn)),
-      name (std::move (nameIn)),
-      type (Type::Choice),
-      minValue (0.0f),
-      maxValue ((float) juce::jmax (choicesIn.size() - 1, 1)),
-      defaultValue ((float) defaultIndex),
-      choices (std::move (choicesIn))
+ParamSpec::ParamSpec (juce::String idIn, juce::String nameIn, juce::StringArray choicesIn, int defaultIndex) :
+    id (std::move (idIn)),
+    name (std::move (nameIn)),
+    type (Type::Choice),
+    minValue (0.0f),
+    maxValue ((float) juce::jmax (choicesIn.size() - 1, 1)),
+    defaultValue ((float) defaultIndex),
+    choices (std::move (choicesIn))
 {
 }
 
-ParamSpec::ParamSpec (juce::String idIn, juce::String nameIn)
-    : id (std::move (idIn)), name (std::move (nameIn)), type (Type::Bool), minValue (0.0f), maxValue (1.0f), defaultValue (0.0f)
+ParamSpec::ParamSpec (juce::String idIn, juce::String nameIn) :
+    id (std::move (idIn)),
+    name (std::move (nameIn)),
+    type (Type::Bool),
+    minValue (0.0f),
+    maxValue (1.0f),
+    defaultValue (0.0f)
 {
 }
 
@@ -49,7 +55,7 @@ ScaleKind ParamSpec::scaleKind() const
     }
 
     // A logarithmic range needs a positive start below its end.
-    if (kind == ScaleKind::Log && ! (minValue > 0.0f && maxValue > minValue))
+    if (kind == ScaleKind::Log && !(minValue > 0.0f && maxValue > minValue))
         kind = ScaleKind::Linear;
 
     if (type == Type::Float && maxValue > minValue)

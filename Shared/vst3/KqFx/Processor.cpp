@@ -28,11 +28,7 @@ namespace
     }
 } // namespace
 
-Processor::Processor()
-    : lastValues ((size_t) numParams, 0.0f), staged ((size_t) numParams, 0.0f)
-{
-    params = staged.data();
-}
+Processor::Processor() : lastValues ((size_t) numParams, 0.0f), staged ((size_t) numParams, 0.0f) { params = staged.data(); }
 
 Processor::~Processor() = default;
 
@@ -117,10 +113,7 @@ double Processor::gainTarget() const
     return std::pow (10.0, dB / 20.0);
 }
 
-double Processor::bypassTarget() const
-{
-    return (bypassIndex >= 0 && params[bypassIndex] > 0.5f) ? 1.0 : 0.0;
-}
+double Processor::bypassTarget() const { return (bypassIndex >= 0 && params[bypassIndex] > 0.5f) ? 1.0 : 0.0; }
 
 void Processor::clearDryLines()
 {
@@ -131,9 +124,8 @@ void Processor::clearDryLines()
 void Processor::addSaturating (std::atomic<int>& counter, int amount) noexcept
 {
     auto current = counter.load (std::memory_order_relaxed);
-    while (! counter.compare_exchange_weak (current,
-                                            current > INT_MAX - amount ? INT_MAX : current + amount,
-                                            std::memory_order_relaxed))
+    while (!counter.compare_exchange_weak (current, current > INT_MAX - amount ? INT_MAX : current + amount,
+                                           std::memory_order_relaxed))
     {
     }
 }
@@ -158,7 +150,7 @@ void Processor::process (juce::AudioBuffer<float>& block, const float* settings,
 
     stageSettings (settings);
 
-    if (! ready)
+    if (!ready)
     {
         mix = mixTarget();
         gain = gainTarget();
@@ -184,8 +176,7 @@ void Processor::process (juce::AudioBuffer<float>& block, const float* settings,
 
     keyInL = keyInR = nullptr;
 
-    busySeconds += (double) (juce::Time::getHighResolutionTicks() - t0)
-                   / (double) juce::Time::getHighResolutionTicksPerSecond();
+    busySeconds += (double) (juce::Time::getHighResolutionTicks() - t0) / (double) juce::Time::getHighResolutionTicksPerSecond();
     audioSeconds += n / sampleRate;
 
     if (audioSeconds >= 1.0)
@@ -219,7 +210,7 @@ void Processor::processChunk (float* left, float* right, int n, int offset)
     {
         wetL[(size_t) i] = clean (left[i]);
         wetR[(size_t) i] = right != nullptr ? clean (right[i]) : wetL[(size_t) i];
-        chunkPeakIn = std::max ({ chunkPeakIn, std::abs (wetL[(size_t) i]), std::abs (wetR[(size_t) i]) });
+        chunkPeakIn = std::max ({chunkPeakIn, std::abs (wetL[(size_t) i]), std::abs (wetR[(size_t) i])});
     }
 
     // Latency step: a change of the engine's delay fades down, switches while
@@ -240,7 +231,7 @@ void Processor::processChunk (float* left, float* right, int n, int offset)
     {
         gate1 = std::max (gate0 - step, 0.0);
 
-        if (want != lat && (gate0 <= 0.0 || ! started))
+        if (want != lat && (gate0 <= 0.0 || !started))
         {
             lat = want;
             reportedLatency.store (want);
@@ -295,7 +286,7 @@ void Processor::processChunk (float* left, float* right, int n, int offset)
         auto yL = (dryL[(size_t) i] + wetShare * (wetL[(size_t) i] - dryL[(size_t) i])) * totalGain * s;
         auto yR = (dryR[(size_t) i] + wetShare * (wetR[(size_t) i] - dryR[(size_t) i])) * totalGain * s;
 
-        if (! (yL > -runawayBound && yL < runawayBound && yR > -runawayBound && yR < runawayBound))
+        if (!(yL > -runawayBound && yL < runawayBound && yR > -runawayBound && yR < runawayBound))
         {
             yL = yR = 0.0;
             ranAway = true;
@@ -305,18 +296,18 @@ void Processor::processChunk (float* left, float* right, int n, int offset)
         if (right != nullptr)
             right[i] = (float) yR;
 
-        chunkPeakOut = std::max ({ chunkPeakOut, std::abs (yL), std::abs (yR) });
+        chunkPeakOut = std::max ({chunkPeakOut, std::abs (yL), std::abs (yR)});
     }
 
     if (ranAway)
     {
         onReset();
         clearDryLines();
-        if (! std::isfinite (mix))
+        if (!std::isfinite (mix))
             mix = 1.0;
-        if (! std::isfinite (gain))
+        if (!std::isfinite (gain))
             gain = 1.0;
-        if (! std::isfinite (byp))
+        if (!std::isfinite (byp))
             byp = 0.0;
     }
 

@@ -46,7 +46,7 @@ public:
     /** An input sample made safe: no NaN, nothing tiny, nothing beyond +-64. */
     static double clean (double x) noexcept
     {
-        if (! (x <= -tinyBound || x >= tinyBound)) // NaN fails both comparisons
+        if (!(x <= -tinyBound || x >= tinyBound)) // NaN fails both comparisons
             return 0.0;
         return x < -LIMIT ? -LIMIT : (x > LIMIT ? LIMIT : x);
     }
@@ -69,8 +69,8 @@ protected:
     const float* params = nullptr;
     HostInfo host;
 
-    std::array<double, chunkLength> dryL {}, dryR {};
-    std::array<double, chunkLength> keyL {}, keyR {};
+    std::array<double, chunkLength> dryL{}, dryR{};
+    std::array<double, chunkLength> keyL{}, keyR{};
     bool keyed = false;
     int lat = 0;
 
@@ -104,13 +104,13 @@ private:
     const float* keyInL = nullptr;
     const float* keyInR = nullptr;
 
-    std::atomic<float> heldPeakIn { 0.0f }, heldPeakOut { 0.0f };
-    std::atomic<float> load { 0.0f };
-    std::atomic<int> reportedLatency { 0 };
-    std::atomic<int> chunksSinceRead { 0 };
-    std::atomic<int> samplesSinceRead { 0 };
+    std::atomic<float> heldPeakIn{0.0f}, heldPeakOut{0.0f};
+    std::atomic<float> load{0.0f};
+    std::atomic<int> reportedLatency{0};
+    std::atomic<int> chunksSinceRead{0};
+    std::atomic<int> samplesSinceRead{0};
     // The rate as the message thread may read it; sampleRate itself is audio-side.
-    std::atomic<double> publishedRate { 48000.0 };
+    std::atomic<double> publishedRate{48000.0};
 };
 
 } // namespace kq::fx
