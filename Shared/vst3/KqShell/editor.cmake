@@ -1,0 +1,1 @@
+set(KQEDITOR_SOURCES)
