@@ -121,7 +121,7 @@ void Processor::clearDryLines()
         std::fill (line.begin(), line.end(), 0.0f);
 }
 
-void Processor::addSaturating (std::atomic<int>& counter, int amount) noexcept
+void addSaturating (std::atomic<int>& counter, int amount) noexcept
 {
     auto current = counter.load (std::memory_order_relaxed);
     while (!counter.compare_exchange_weak (current, current > INT_MAX - amount ? INT_MAX : current + amount,

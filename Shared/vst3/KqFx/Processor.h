@@ -9,6 +9,10 @@
 namespace kq::fx
 {
 
+/** Adds to a counter that one reader exchanges with 0; stops at INT_MAX instead of wrapping
+    when nothing reads it for hours. */
+void addSaturating (std::atomic<int>& counter, int amount) noexcept;
+
 /** The frame every engine of the series is built on.
 
     It stages the settings, cleans the input, cuts host blocks into chunks of at
@@ -86,7 +90,6 @@ private:
     double gainTarget() const;
     double bypassTarget() const;
     void clearDryLines();
-    static void addSaturating (std::atomic<int>& counter, int amount) noexcept;
 
     std::vector<float> lastValues;
     std::vector<float> staged;

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: unit tests, the in-repo VST3 host, the
+# editor under Xvfb, the page in headless Chromium and the script twin of the filter.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${KQ_BUILD_DIR:-$root/build}"
+
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+
+cd "$build"
+ctest --output-on-failure -j "$(nproc)"
