@@ -1,1 +1,5 @@
-set(KQEDITOR_SOURCES)
+set(KQEDITOR_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/EditorSizing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WindowCheck.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WindowCheck_linux.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WindowCheck_windows.cpp)
