@@ -1,1 +1,290 @@
-'use strict';
+// KQHost: the page's side of the native shell. Inside the plug-in or the
+// standalone program (window.__JUCE__.backend exists) it sends page messages on
+// "kq", hands the "kqState" objects to the face and keeps the face scaled to the
+// part of the web view that really shows. In a browser it stays inert.
+(function () {
+  'use strict';
+
+  var juce = window.__JUCE__;
+  var active = !!(juce && juce.backend);
+
+  // #050506 is the editor window's own background.
+  var HOSTED_CSS = [
+    'body.hosted{background:#050506}',
+    'body.hosted.win{display:block!important;position:fixed;left:0;top:0;overflow:hidden;min-height:0;margin:0}',
+    'html:has(body.hosted){overflow:hidden;background:#050506}',
+    '[data-kqhost]{zoom:1!important;justify-self:start!important;margin:0!important}',
+    'body.hosted .std{display:none}',
+    '.kqHostHide{visibility:hidden!important}',
+    'body.hosted #app{border-radius:0!important}',
+    'body.hosted #source,body.hosted #play,body.hosted .mon{display:none!important}'
+  ].join('\n');
+
+  // Plug-in format names in status lines; the standalone program says "Standalone".
+  var LABEL = /VST3(?:\s*·\s*(?:Audio Unit|AU))?|Audio Unit\s*·\s*VST3/g;
+
+  var H = {
+    active: active,
+    clip: 1,
+    touched: {},
+    sr: 0,
+    started: false
+  };
+
+  function send(m) {
+    try {
+      window.__JUCE__.backend.emitEvent('kq', m);
+    } catch (e) {
+      /* no native side here */
+    }
+  }
+
+  function isObject(x) {
+    return x !== null && typeof x === 'object';
+  }
+
+  // Values the face shows before the first state are its own defaults; sending
+  // them would overwrite the project's values, so they are dropped.
+  H.set = function (id, v) {
+    if (!H.started) return;
+    H.touched[id] = performance.now();
+    send({ t: 'set', id: id, v: v });
+  };
+
+  H.grab = function (id, on) {
+    send({ t: 'grab', id: id, v: !!on });
+  };
+
+  H.saveUi = function (text) {
+    if (!H.started) return;
+    send({ t: 'ui', v: String(text).slice(0, 8000) });
+  };
+
+  H.msg = function (v) {
+    var out = {};
+    for (var k in v) {
+      var x = v[k];
+      out[k] = ArrayBuffer.isView(x) ? Array.prototype.slice.call(x) : x;
+    }
+    send({ t: 'msg', v: out });
+  };
+
+  // False for 250 ms after the page set the id, so a state echo does not pull a
+  // control back under the user's hand. An id the page never set is fresh.
+  H.fresh = function (id) {
+    var at = H.touched[id];
+    return typeof at !== 'number' || performance.now() - at > 250;
+  };
+
+  function relabelText(node) {
+    var text = node.nodeValue;
+    if (text && text.indexOf('VST3') >= 0) {
+      var next = text.replace(LABEL, 'Standalone');
+      if (next !== text) node.nodeValue = next;
+    }
+  }
+
+  function relabel(node) {
+    if (!node) return;
+    if (node.nodeType === 3) {
+      relabelText(node);
+    } else if (node.nodeType === 1) {
+      var walker = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);
+      var text;
+      while ((text = walker.nextNode())) relabelText(text);
+    }
+  }
+
+  function standaloneLabels() {
+    relabel(document.body);
+    new MutationObserver(function (records) {
+      records.forEach(function (r) {
+        if (r.type === 'characterData') relabel(r.target);
+        for (var i = 0; i < r.addedNodes.length; i++) relabel(r.addedNodes[i]);
+      });
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+  }
+
+  H.attach = function (o) {
+    if (!active) return;
+    var app = o.app;
+    var width = o.width;
+    var height = o.height;
+
+    var style = document.createElement('style');
+    style.textContent = HOSTED_CSS;
+    document.head.appendChild(style);
+    document.body.classList.add('hosted');
+    (o.hide || []).forEach(function (sel) {
+      document.querySelectorAll(sel).forEach(function (el) { el.classList.add('kqHostHide'); });
+    });
+
+    // Scaling by transform: some web engines keep text at 9 px or more under CSS
+    // zoom. Faces keep reading the zoom for their pointer and canvas maths and
+    // get the scale; a zoom they write is ignored.
+    var scale = 1;
+    app.style.removeProperty('zoom');
+    app.setAttribute('data-kqhost', '');
+    try {
+      Object.defineProperty(app.style, 'zoom', {
+        configurable: true,
+        get: function () { return String(scale); },
+        set: function () {}
+      });
+    } catch (e) {
+      /* the transform still scales the face */
+    }
+    var realComputed = window.getComputedStyle;
+    window.getComputedStyle = function (el, pseudo) {
+      var cs = realComputed.call(window, el, pseudo);
+      if (el !== app) return cs;
+      return new Proxy(cs, {
+        get: function (target, k) {
+          if (k === 'zoom') return String(scale);
+          var v = target[k];
+          return typeof v === 'function' ? v.bind(target) : v;
+        }
+      });
+    };
+
+    function fit() {
+      var vw = window.innerWidth * H.clip;
+      var vh = window.innerHeight * H.clip;
+      var z = Math.min(vw / width, vh / height);
+      document.body.style.width = vw + 'px';
+      document.body.style.height = vh + 'px';
+      if (z > 0.05 && isFinite(z)) {
+        scale = z;
+        app.style.transformOrigin = '0 0';
+        app.style.transform = 'scale(' + z + ')';
+      }
+    }
+
+    // Only a change of the menu asks for another window size; the page fits
+    // itself to whatever window it gets. Starting from the menu's value keeps the
+    // size the host saved with the project at opening.
+    function menuZoom() {
+      var menu = document.getElementById('winSize');
+      var value = menu ? menu.value : '1';
+      if (value === 'fit') return 1;
+      var n = Number(value);
+      return !n || isNaN(n) ? 1 : n;
+    }
+    var asked = menuZoom();
+    window.addEventListener('kqwindow', function () {
+      fit();
+      var z = menuZoom();
+      if (z !== asked) {
+        asked = z;
+        send({ t: 'zoom', v: z });
+      }
+    });
+
+    window.addEventListener('resize', fit);
+    if (window.ResizeObserver) new ResizeObserver(fit).observe(document.documentElement);
+
+    juce.backend.addEventListener('kqState', function (d) {
+      if (!isObject(d)) return;
+      var clip = d.clip;
+      if (typeof clip === 'number' && clip > 0.2 && clip <= 1 && Math.abs(clip - H.clip) > 0.004) {
+        H.clip = clip;
+        fit();
+      }
+      if (typeof d.sr === 'number' && isFinite(d.sr) && d.sr > 0) H.sr = d.sr;
+      if (d.standalone === true && H.standalone !== true) {
+        H.standalone = true;
+        standaloneLabels();
+      }
+      try {
+        if (typeof d.ui === 'string' && o.onUi) o.onUi(d.ui);
+        if (o.onState) o.onState(d);
+      } catch (e) {
+        /* the face must never stop the stream */
+      }
+      H.started = true;
+    });
+
+    fit();
+    send({ t: 'ready' });
+  };
+
+  // For the series' one-knob faces: one amount knob and two slots A and B.
+  H.oneKnob = function (o) {
+    var S = o.S;
+    var sent = {};
+
+    function clamp(v, a, b) {
+      return Math.min(b, Math.max(a, v));
+    }
+    function current() {
+      var slot = S.slots[S.slot];
+      var m = { amount: slot.amt, character: slot.preset, bypass: S.bypass };
+      var more = o.more ? o.more() : null;
+      if (isObject(more)) for (var k in more) m[k] = more[k];
+      return m;
+    }
+
+    function push() {
+      var m = current();
+      for (var k in m) {
+        if (sent[k] !== m[k]) {
+          sent[k] = m[k];
+          H.set(k, m[k]);
+        }
+      }
+    }
+
+    function save() {
+      var u = { slot: S.slot, slots: S.slots };
+      var extra = o.extra ? o.extra() : null;
+      if (isObject(extra)) for (var k in extra) u[k] = extra[k];
+      H.saveUi(JSON.stringify(u));
+    }
+
+    function onUi(text) {
+      var u;
+      try { u = JSON.parse(text); } catch (e) { return; }
+      if (!isObject(u)) return;
+      var slots = isObject(u.slots) ? u.slots : {};
+      ['A', 'B'].forEach(function (name) {
+        var from = slots[name];
+        if (!isObject(from) || !S.slots[name]) return;
+        if (typeof from.amt === 'number' && isFinite(from.amt)) S.slots[name].amt = clamp(from.amt, 0, 1);
+        if (typeof from.preset === 'number' && isFinite(from.preset))
+          S.slots[name].preset = clamp(Math.round(from.preset), 0, o.count - 1);
+      });
+      if (u.slot === 'A' || u.slot === 'B') S.slot = u.slot;
+      if (o.restore) o.restore(u);
+    }
+
+    function onState(d) {
+      var p = isObject(d.p) ? d.p : {};
+      var slot = S.slots[S.slot];
+      var changed = false;
+      if (typeof p.amount === 'number' && isFinite(p.amount) && H.fresh('amount') &&
+          Math.abs(p.amount - slot.amt) > 1e-4) {
+        slot.amt = clamp(p.amount, 0, 1);
+        changed = true;
+      }
+      if (typeof p.character === 'number' && isFinite(p.character) && H.fresh('character') &&
+          Math.round(p.character) !== slot.preset) {
+        slot.preset = clamp(Math.round(p.character), 0, o.count - 1);
+        changed = true;
+      }
+      if (typeof p.bypass === 'boolean' && H.fresh('bypass') && p.bypass !== S.bypass) {
+        S.bypass = p.bypass;
+        changed = true;
+      }
+      if (o.take && o.take(p, d)) changed = true;
+      if (typeof d.ui === 'string') changed = true;
+      if (changed) {
+        sent = current();
+        o.paint();
+      }
+    }
+
+    return { push: push, save: save, onUi: onUi, onState: onState };
+  };
+
+  window.KQHost = H;
+})();
