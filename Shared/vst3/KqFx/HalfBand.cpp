@@ -1,0 +1,50 @@
+#include "HalfBand.h"
+
+#include <cmath>
+
+namespace kq::fx
+{
+
+namespace
+{
+    /** Modified Bessel function of the first kind, order 0: its power series cut after 39 terms. */
+    double besselI0 (double z) noexcept
+    {
+        double s = 1.0, term = 1.0;
+        for (int n = 1; n <= 39; ++n)
+        {
+            const double q = z / (2.0 * n);
+            term = term * (q * q);
+            s = s + term;
+        }
+        return s;
+    }
+} // namespace
+
+std::vector<double> designHalfBand (int order, double beta)
+{
+    constexpr double pi = 3.141592653589793;
+    const int count = (order + 1) / 2;
+    std::vector<double> c ((size_t) (count > 0 ? count : 0), 0.0);
+
+    const double i0Beta = besselI0 (beta);
+    for (int t = 0; t < count; ++t)
+    {
+        const int k = 2 * t + 1;
+        const double r = (double) k / (double) (order + 1);
+        const double window = besselI0 (beta * std::sqrt (1.0 - r * r)) / i0Beta;
+        c[(size_t) t] = std::sin (pi * k / 2.0) / (pi * k) * window;
+    }
+
+    double sum = 0.0;
+    for (const auto v : c)
+        sum += v;
+
+    const double scale = 0.25 / sum;
+    for (auto& v : c)
+        v *= scale;
+
+    return c;
+}
+
+} // namespace kq::fx

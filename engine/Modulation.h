@@ -1,0 +1,232 @@
+#pragma once
+
+#include "ChunkSettings.h"
+#include "GlidingValues.h"
+
+#include <KqFx/Engine.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace rendax
+{
+
+namespace modulation
+{
+    constexpr int DIN = 41;                  // lag of LFO and follower: the sound's way into the oversampler
+    constexpr double EDGE_S = 0.002;         // duration of the jumps of the saws, square and S&H
+    constexpr double LOCK_GLIDE_S = 0.015;   // time constant of a locked LFO closing a gap to the song
+    constexpr double JUMP_FADE_S = 0.005;    // time constant of the jump offsets' decay
+    constexpr double TINY_STEP = 1e-7;       // smaller gaps are taken whole, smaller offsets dropped
+    constexpr double PEAK_RELEASE_S = 0.010; // held peak's decay
+    constexpr double SMOOTHER_S = 0.001;     // last envelope stage
+    constexpr std::uint32_t CYCLE_MASK = 0xfffff;
+
+    /** LFO period in quarter notes for each Note choice, "4 bars" to "1/16". */
+    constexpr double DIVS[8] = {16.0, 8.0, 4.0, 2.0, 1.0, 0.5, 1.0 / 3.0, 0.25};
+
+    /** The random level of cycle n, in [-1, 1): MurmurHash3's 32-bit finaliser on n plus the
+        golden-ratio constant. */
+    inline double hash (std::uint32_t n) noexcept
+    {
+        std::uint32_t h = n + 0x9E3779B9u;
+        h ^= h >> 16;
+        h *= 0x85EBCA6Bu;
+        h ^= h >> 13;
+        h *= 0xC2B2AE35u;
+        h ^= h >> 16;
+        return (double) h / 2147483648.0 - 1.0;
+    }
+
+    /** The LFO's value (-1..1) for shape 0..6 at phase ph of cycle n, with jumps w cycles wide;
+        any other shape is Drift. */
+    inline double lfoWave (int shape, double ph, std::uint32_t n, double w) noexcept
+    {
+        switch (shape)
+        {
+            case 0:
+                return std::sin (2.0 * 3.141592653589793 * ph);
+            case 1:
+            {
+                const double a = ph + 0.25;
+                const double f = a - std::floor (a);
+                return 1.0 - 4.0 * std::abs (f - 0.5);
+            }
+            case 2:
+                if (ph < 1.0 - w)
+                    return -1.0 + 2.0 * ph / (1.0 - w);
+                return 1.0 - 2.0 * (ph - (1.0 - w)) / w;
+            case 3:
+                if (ph < 1.0 - w)
+                    return 1.0 - 2.0 * ph / (1.0 - w);
+                return -1.0 + 2.0 * (ph - (1.0 - w)) / w;
+            case 4:
+                if (ph < w)
+                    return -1.0 + 2.0 * ph / w;
+                if (ph < 0.5)
+                    return 1.0;
+                if (ph < 0.5 + w)
+                    return 1.0 - 2.0 * (ph - 0.5) / w;
+                return -1.0;
+            case 5:
+            {
+                const double b = hash (n);
+                if (ph < w)
+                {
+                    const double a = hash ((n - 1u) & CYCLE_MASK);
+                    return a + (b - a) * ph / w;
+                }
+                return b;
+            }
+            default:
+            {
+                const double a = hash (n);
+                const double b = hash ((n + 1u) & CYCLE_MASK);
+                return a + (b - a) * (ph * ph * (3.0 - 2.0 * ph));
+            }
+        }
+    }
+} // namespace modulation
+
+/** The phase follower: free running, or locked to the song while the host plays. */
+struct SongPhase
+{
+    double ph = 0.0;     // phase in cycles at the start of the next chunk, 0..1
+    double inc = 0.0;    // phase advance per sample in the current chunk
+    bool locked = false; // the current chunk follows the song
+};
+
+/** The LFO, its host sync and the envelope follower, giving each channel's cutoff position
+    in cells of the cutoff table for every sample. */
+struct Modulation
+{
+    /** The two cutoff positions of one sample. */
+    struct Positions
+    {
+        double uL, uR;
+    };
+
+    SongPhase lfo;
+    double lfoPh = 0.0;          // phase at which the last chunk ended
+    std::uint32_t lfoCyc = 0;    // number of the current cycle, modulo 2^20
+    int si = 0;                  // shape in use
+    double lo0 = 0.0, lo1 = 0.0; // jump offsets of the left and right LFO values
+    double ring[64]{};           // the follower's input history
+    int rw = 0;
+    double envPk = 0.0, envRaw = 0.0, envNow = 0.0;
+
+    // Worked out per chunk.
+    double rate = 0.0, w = 0.0, dec = 0.0;
+    double aAt = 0.0, aRe = 0.0, aSm = 0.0, pkDec = 0.0;
+    double ph = 0.0;
+    std::uint32_t cyc = 0;
+    bool stereo = false, ext = false;
+    const double* eL = nullptr;
+    const double* eR = nullptr;
+    double lnLow = 0.0, gScale = 1.0, c8 = 0.0;
+
+    // The chunk's last values, for the display.
+    double lastUL = 0.0, lastUR = 0.0, lastLV = 0.0, lastRV = 0.0;
+
+    /** Everything back to the start: phase 0, cycle 0, shape 0, no offsets, silent follower. */
+    void prepare() noexcept;
+
+    /** Clears the follower and the offsets; the LFO keeps its phase, cycle and shape. */
+    void reset() noexcept;
+
+    /** The chunk's rate, edge, increment, song lock, cycle, shape change and follower set-up.
+        cv and tv are the gliding values at the chunk's start; left and right are the chunk's
+        input, read as the key when no side-chain serves. */
+    void beginModulationBlock (int n, const ChunkSettings& s, const kq::HostInfo& host, double sampleRate, const double* cv,
+                               const double* tv, bool keyed, const double* keyL, const double* keyR, const double* left,
+                               const double* right, bool snapBlock, double cutoffLnLow, double cutoffScale) noexcept;
+
+    /** One sample: the follower and LFO step, giving both cutoff positions (0..4096). cv holds
+        this sample's gliding values. */
+    inline Positions modulateSample (int i, const double* cv) noexcept
+    {
+        using namespace modulation;
+
+        const double m = std::max (std::abs (eL[i]), std::abs (eR[i]));
+        ring[rw] = m;
+        const double src = ring[(rw - DIN) & 63] * cv[glide::SENS];
+        rw = (rw + 1) & 63;
+
+        envPk = src > envPk ? src : envPk * pkDec;
+        envRaw += (envPk > envRaw ? aAt : aRe) * (envPk - envRaw);
+        envNow += aSm * (envRaw - envNow);
+        const double en = std::min (1.0, envNow);
+
+        const double lv = lfoWave (si, ph, cyc, w) + lo0;
+        const double bias = (cv[glide::LNF] - lnLow) * gScale + c8 * cv[glide::AMT] * en;
+        const double depthCells = c8 * cv[glide::DEP];
+        const double uL = clampPosition (bias + depthCells * lv);
+
+        double rv = lv, uR = uL;
+        if (stereo)
+        {
+            double pR = ph + cv[glide::OFF];
+            std::uint32_t kR = cyc;
+            if (pR >= 1.0)
+            {
+                pR -= 1.0;
+                kR = (cyc + 1u) & CYCLE_MASK;
+            }
+            rv = lfoWave (si, pR, kR, w) + lo1;
+            uR = clampPosition (bias + depthCells * rv);
+        }
+
+        if (lo0 < 0.0 || lo0 > 0.0 || lo1 < 0.0 || lo1 > 0.0)
+        {
+            lo0 *= dec;
+            lo1 *= dec;
+            if (std::abs (lo0) < TINY_STEP)
+                lo0 = 0.0;
+            if (std::abs (lo1) < TINY_STEP)
+                lo1 = 0.0;
+        }
+
+        ph += lfo.inc;
+        if (ph >= 1.0)
+        {
+            // floor, not a subtraction of 1: a step of a cycle or more still lands inside 0..1
+            ph -= std::floor (ph);
+            cyc = (cyc + 1u) & CYCLE_MASK;
+        }
+
+        lastUL = uL;
+        lastUR = uR;
+        lastLV = lv;
+        lastRV = rv;
+        return {uL, uR};
+    }
+
+    /** Cleans and stores the state at the chunk's end. */
+    void endModulationBlock() noexcept;
+
+    /** The envelope as it drives the cutoff: capped at 1. */
+    double envelope() const noexcept { return std::min (1.0, envNow); }
+
+private:
+    static double clampPosition (double u) noexcept
+    {
+        if (!(u > 0.0))
+            return 0.0;
+        return u > 4096.0 ? 4096.0 : u;
+    }
+
+    /** The right channel's phase and cycle for a left phase and cycle. */
+    static void rightPhase (double p, std::uint32_t k, double offset, double& pR, std::uint32_t& kR) noexcept
+    {
+        pR = p + offset;
+        kR = k;
+        if (pR >= 1.0)
+        {
+            pR -= 1.0;
+            kR = (k + 1u) & modulation::CYCLE_MASK;
+        }
+    }
+};
+
+} // namespace rendax

@@ -1,0 +1,183 @@
+#include "RendaxEngine.h"
+
+namespace rendax
+{
+
+namespace
+{
+    constexpr double glideSeconds = 0.02; // time constant of every gliding value
+    constexpr double glideSnap = 1e-6;    // a value this close to its target lands on it
+
+    bool isNonZero (double v) noexcept { return !(v >= 0.0 && v <= 0.0); } // a NaN counts as not 0
+} // namespace
+
+template <int Variant>
+EngineT<Variant>::EngineT() : defaults (settingDefaults())
+{
+    // Built once per process by the first engine, then shared read-only by all of them.
+    static const std::vector<double> HB = kq::fx::designHalfBand (71, 10.5);
+    static const std::vector<double> HB2 = kq::fx::designHalfBand (15, 13.0);
+    static const std::vector<double> HB3 = kq::fx::designHalfBand (11, 12.0);
+
+    os.hb = HB.data();
+    os.hb2 = HB2.data();
+    more.hb3 = HB3.data();
+    os.reset();
+    more.reset();
+}
+
+template <int Variant>
+EngineT<Variant>::~EngineT() = default;
+
+template <int Variant>
+void EngineT<Variant>::onPrepare()
+{
+    cv.fill (0.0);
+    tv.fill (0.0);
+    cutoff.build (sampleRate);
+    snap = true;
+    mod.prepare();
+    circuits::buildBiteTable (filters.HAD);
+    filters.svfOn = true;
+    filters.ladOn = filters.two = filters.nl = false;
+}
+
+template <int Variant>
+void EngineT<Variant>::onReset()
+{
+    mod.reset();
+    snap = true;
+    filters.reset();
+    os.reset();
+    more.reset();
+}
+
+template <int Variant>
+void EngineT<Variant>::computeTargets() noexcept
+{
+    circuits::computeTargets (settings, tv.data());
+}
+
+template <int Variant>
+int EngineT<Variant>::circuitNow() const noexcept
+{
+    const double xf = cv[glide::XF], bt = cv[glide::BT];
+    if (xf >= 1.0)
+        return 1;
+    if (xf > 0.0)
+        return -1;
+    if (bt >= 1.0)
+        return 2;
+    if (bt > 0.0)
+        return -1;
+    return 0;
+}
+
+template <int Variant>
+void EngineT<Variant>::processDouble (double* left, double* right, int n)
+{
+    settings.read (params, defaults);
+    computeTargets();
+
+    const bool snapBlock = snap;
+    if (snap)
+    {
+        cv = tv;
+        mod.si = settings.choice (setting::shape, 6);
+        snap = false;
+    }
+
+    const double glideShare = 1.0 - std::exp (-n / (glideSeconds * sampleRate));
+    bool moving = false;
+    for (size_t j = 0; j < cv.size(); ++j)
+    {
+        double end = cv[j] + (tv[j] - cv[j]) * glideShare;
+        if (std::abs (tv[j] - end) < glideSnap)
+            end = tv[j];
+        ev[j] = end;
+        dv[j] = (end - cv[j]) / n;
+        moving = moving || isNonZero (dv[j]);
+    }
+
+    filters.selectCircuits (cv.data(), tv.data());
+    mod.beginModulationBlock (n, settings, host, sampleRate, cv.data(), tv.data(), keyed, keyL.data(), keyR.data(), left, right,
+                              snapBlock, cutoff.lnLow, cutoff.gScale);
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (moving)
+            for (size_t j = 0; j < cv.size(); ++j)
+                cv[j] += dv[j];
+
+        const auto u = mod.modulateSample (i, cv.data());
+        filters.gNow = Stereo (cutoffCoefficient (u.uL), cutoffCoefficient (u.uR));
+        const auto coefficients = filters.coefficients (cv.data());
+
+        const Stereo y = os.step (Stereo (left[i], right[i]), [&] (Stereo v)
+                                  { return more.step (v, [&] (Stereo x) { return filters.filterSample (x, coefficients); }); });
+        left[i] = y.left();
+        right[i] = y.right();
+    }
+
+    cv = ev;
+    filters.cleanFilterState (cv.data());
+
+    for (size_t j = 0; j < cv.size(); ++j)
+    {
+        if (!std::isfinite (cv[j]))
+        {
+            cv[j] = tv[j];
+            snap = true;
+        }
+    }
+
+    mod.endModulationBlock();
+
+    TelemetrySnapshot now;
+    now.cutL = (float) std::exp (cutoff.lnLow + mod.lastUL / cutoff.gScale);
+    now.cutR = (float) std::exp (cutoff.lnLow + mod.lastUR / cutoff.gScale);
+    now.env = (float) mod.envelope();
+    now.lfoPh = (float) mod.lfoPh;
+    now.lfoN = (float) mod.lfoCyc;
+    now.lfoL = (float) mod.lastLV;
+    now.lfoR = (float) mod.lastRV;
+    now.keyed = mod.ext ? 1.0f : 0.0f;
+    now.rate = (float) mod.rate;
+    now.circ = (float) circuitNow();
+    now.fresh = true;
+
+    // The audio thread never waits: while the reader holds the lock this chunk's values are dropped.
+    if (telemetryLock.tryEnter())
+    {
+        snapshot = now;
+        telemetryLock.exit();
+    }
+}
+
+template <int Variant>
+void EngineT<Variant>::addTelemetry (juce::DynamicObject& telemetry)
+{
+    TelemetrySnapshot values;
+    {
+        const juce::SpinLock::ScopedLockType lock (telemetryLock);
+        if (!snapshot.fresh)
+            return;
+        values = snapshot;
+        snapshot.fresh = false;
+    }
+
+    telemetry.setProperty ("cutL", (double) values.cutL);
+    telemetry.setProperty ("cutR", (double) values.cutR);
+    telemetry.setProperty ("env", (double) values.env);
+    telemetry.setProperty ("lfoPh", (double) values.lfoPh);
+    telemetry.setProperty ("lfoN", (int) values.lfoN);
+    telemetry.setProperty ("lfoL", (double) values.lfoL);
+    telemetry.setProperty ("lfoR", (double) values.lfoR);
+    telemetry.setProperty ("keyed", (int) values.keyed);
+    telemetry.setProperty ("rate", (double) values.rate);
+    telemetry.setProperty ("circ", (int) values.circ);
+}
+
+template class EngineT<0>;
+
+} // namespace rendax

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "ChunkSettings.h"
+#include "FilterBank.h"
+#include "FilterCircuits.h"
+#include "GlidingValues.h"
+#include "Modulation.h"
+#include "StereoSample.h"
+
+#include <KqFx/HalfBand.h>
+#include <KqFx/Processor.h>
+
+#include <array>
+
+namespace rendax
+{
+
+/** The auto filter: a resonant filter (Clean, Ladder or Bite), eight times oversampled, its
+    cutoff swept by a tempo-synced LFO and an envelope follower.
+
+    Built on the frame, which hands it chunks of at most 128 cleaned samples. Its delay is
+    always 83 samples: that of the oversampler. The template argument selects nothing; the
+    product uses 0.
+*/
+template <int Variant>
+class EngineT : public kq::fx::Processor
+{
+public:
+    static constexpr int fixedLatency = 83;
+
+    EngineT();
+    ~EngineT() override;
+
+protected:
+    void onPrepare() override;
+    void onReset() override;
+    int latency() override { return fixedLatency; }
+    void processDouble (double* left, double* right, int numSamples) override;
+    void addTelemetry (juce::DynamicObject& telemetry) override;
+
+    /** The targets of the 22 gliding values from the chunk's settings. */
+    void computeTargets() noexcept;
+
+    /** The coefficient for a cutoff position in cells of the cutoff table. */
+    double cutoffCoefficient (double u) const noexcept { return cutoff.coefficient (u); }
+
+    /** The live values the page shows, as the audio thread last left them. */
+    struct TelemetrySnapshot
+    {
+        float cutL = 0, cutR = 0, env = 0, lfoPh = 0, lfoN = 0, lfoL = 0, lfoR = 0, keyed = 0, rate = 0, circ = 0;
+        bool fresh = false;
+    };
+
+    /** Reports the circuit from the gliding values: 0 Clean, 1 Ladder, 2 Bite, -1 while changing. */
+    int circuitNow() const noexcept;
+
+    std::array<double, glide::NP> cv{}; // current values, what the circuits read
+    std::array<double, glide::NP> tv{}; // targets
+    std::array<double, glide::NP> ev{}; // the chunk's end values
+    std::array<double, glide::NP> dv{}; // per-sample steps
+    bool snap = true;                   // the next chunk copies the targets and takes the shape at once
+
+    ChunkSettings settings;
+    std::array<float, setting::count> defaults;
+
+    circuits::CutoffTable cutoff;
+    FilterBank filters;
+    kq::fx::Oversampler<Stereo> os;
+    kq::fx::OversamplerMore<Stereo> more;
+    Modulation mod;
+
+    juce::SpinLock telemetryLock;
+    TelemetrySnapshot snapshot;
+};
+
+extern template class EngineT<0>;
+
+/** The engine the product uses. */
+using Engine = EngineT<0>;
+
+} // namespace rendax

@@ -1,0 +1,244 @@
+#include <KqFx/HalfBand.h>
+#include <engine/StereoSample.h>
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using kq::fx::designHalfBand;
+
+struct Tables
+{
+    std::vector<double> hb = designHalfBand (71, 10.5);
+    std::vector<double> hb2 = designHalfBand (15, 13.0);
+    std::vector<double> hb3 = designHalfBand (11, 12.0);
+};
+
+const Tables& tables()
+{
+    static const Tables t;
+    return t;
+}
+
+/** The whole 8x chain with a given filter function, one channel. */
+template <typename Sample = double>
+struct Chain
+{
+    kq::fx::Oversampler<Sample> os;
+    kq::fx::OversamplerMore<Sample> more;
+
+    Chain()
+    {
+        os.hb = tables().hb.data();
+        os.hb2 = tables().hb2.data();
+        more.hb3 = tables().hb3.data();
+    }
+
+    template <typename Fn>
+    Sample step (Sample x, Fn&& fn)
+    {
+        return os.step (x, [&] (Sample v) { return more.step (v, fn); });
+    }
+
+    Sample step (Sample x)
+    {
+        return step (x, [] (Sample v) { return v; });
+    }
+};
+
+std::vector<double> impulseResponse (Chain<>& chain, int length)
+{
+    std::vector<double> out;
+    for (int k = 0; k < length; ++k)
+        out.push_back (chain.step (k == 0 ? 1.0 : 0.0));
+    return out;
+}
+
+TEST (HalfBandDesign, SizesSignsAndUnitGainAtZero)
+{
+    struct Case
+    {
+        int order;
+        double beta;
+        size_t size;
+    };
+    for (const auto& c : {Case{71, 10.5, 36}, Case{15, 13.0, 8}, Case{11, 12.0, 6}})
+    {
+        const auto h = designHalfBand (c.order, c.beta);
+        ASSERT_EQ (h.size(), c.size);
+        double sum = 0.0;
+        for (size_t t = 0; t < h.size(); ++t)
+        {
+            EXPECT_EQ (h[t] > 0.0, t % 2 == 0) << "order " << c.order << " tap " << t;
+            sum += h[t];
+        }
+        EXPECT_NEAR (sum, 0.25, 1e-15) << "order " << c.order;
+    }
+}
+
+TEST (Oversampler, ImpulseResponseIsSymmetricAbout83AndSumsToOne)
+{
+    Chain<> chain;
+    const auto y = impulseResponse (chain, 400);
+
+    double sum = 0.0;
+    int peakAt = 0;
+    for (int k = 0; k < (int) y.size(); ++k)
+    {
+        sum += y[(size_t) k];
+        if (std::abs (y[(size_t) k]) > std::abs (y[(size_t) peakAt]))
+            peakAt = k;
+        if (k < 2 || k > 164)
+        {
+            EXPECT_EQ (y[(size_t) k], 0.0) << "sample " << k;
+        }
+    }
+    EXPECT_NE (y[2], 0.0);
+    EXPECT_NE (y[164], 0.0);
+    for (int k = 0; k <= 81; ++k)
+        EXPECT_NEAR (y[(size_t) (83 - k)], y[(size_t) (83 + k)], 1e-15) << "offset " << k;
+
+    EXPECT_EQ (peakAt, 83);
+    EXPECT_NEAR (y[83], 0.984, 0.0005);
+    EXPECT_NEAR (sum, 1.0, 1e-12);
+}
+
+TEST (Oversampler, ConstantComesBackFromSample164On)
+{
+    Chain<> chain;
+    for (int k = 0; k < 400; ++k)
+    {
+        const double y = chain.step (-0.75);
+        if (k >= 164)
+        {
+            EXPECT_NEAR (y, -0.75, 1e-12) << "sample " << k;
+        }
+    }
+}
+
+TEST (Oversampler, ResetForgetsEverythingBefore)
+{
+    Chain<> fresh, used;
+    juce::Random random (7);
+    for (int k = 0; k < 300; ++k)
+        used.step (random.nextDouble() * 2.0 - 1.0);
+
+    used.os.reset();
+    used.more.reset();
+    for (int k = 0; k < 300; ++k)
+        EXPECT_EQ (used.step (0.0), 0.0) << "sample " << k;
+
+    used.os.reset();
+    used.more.reset();
+    EXPECT_EQ (impulseResponse (used, 200), impulseResponse (fresh, 200));
+}
+
+TEST (Oversampler, CountersWrapWithoutADiscontinuity)
+{
+    Chain<> fromZero, nearWrap;
+    nearWrap.os.i = 65500;
+    nearWrap.os.j = 65530;
+    nearWrap.more.i = 65400;
+
+    for (int k = 0; k < 600; ++k)
+    {
+        const double x = std::sin (0.05 * k);
+        ASSERT_EQ (fromZero.step (x), nearWrap.step (x)) << "sample " << k;
+    }
+    EXPECT_LT (nearWrap.os.i, 1000);
+    EXPECT_LT (nearWrap.os.j, 2000);
+    EXPECT_LT (nearWrap.more.i, 4000);
+}
+
+TEST (Oversampler, FilterRunsEightTimesPerSampleAndInnerStageFour)
+{
+    Chain<> chain;
+    int inner = 0, outer = 0;
+    for (int k = 0; k < 10; ++k)
+        chain.os.step (0.5,
+                       [&] (double v)
+                       {
+                           ++outer;
+                           return chain.more.step (v,
+                                                   [&] (double u)
+                                                   {
+                                                       ++inner;
+                                                       return u;
+                                                   });
+                       });
+    EXPECT_EQ (outer, 40);
+    EXPECT_EQ (inner, 80);
+}
+
+TEST (Oversampler, BothLanesGiveExactlyWhatOneChannelGives)
+{
+    Chain<> left, right;
+    Chain<rendax::Stereo> both;
+    const auto bend = [] (double v) { return std::tanh (3.0 * v) + 0.1 * v * v; };
+
+    juce::Random random (3);
+    for (int k = 0; k < 500; ++k)
+    {
+        const double a = random.nextDouble() * 2.0 - 1.0, b = random.nextDouble() * 2.0 - 1.0;
+        const auto y = both.step (rendax::Stereo (a, b), [&] (rendax::Stereo v) { return v.map (bend); });
+        ASSERT_EQ (y.left(), left.step (a, bend)) << "sample " << k;
+        ASSERT_EQ (y.right(), right.step (b, bend)) << "sample " << k;
+    }
+}
+
+/** The response of a whole half-band filter (centre 0.5, odd taps) at f for the higher rate. */
+double magnitude (const std::vector<double>& c, double f, double rate)
+{
+    double h = 0.5;
+    for (size_t t = 0; t < c.size(); ++t)
+        h += 2.0 * c[t] * std::cos (2.0 * juce::MathConstants<double>::pi * f * (double) (2 * t + 1) / rate);
+    return std::abs (h);
+}
+
+TEST (Oversampler, EachStageIsFlatTo20kAndAttenuatesFromTheMirror)
+{
+    struct Case
+    {
+        const char* stage;
+        const std::vector<double>* table;
+        double hostRate;
+        int factor; // the stage's higher rate over the host rate
+        double attenuation, tolerance;
+    };
+    const auto& t = tables();
+    const Case cases[] = {
+        {"1 at 44.1k", &t.hb, 44100.0, 2, 103.0, 0.5},   {"1 at 48k", &t.hb, 48000.0, 2, 107.0, 0.5},
+        {"1 at 96k", &t.hb, 96000.0, 2, 114.5, 0.5},     {"2 at 44.1k", &t.hb2, 44100.0, 4, 120.6, 0.3},
+        {"3 at 44.1k", &t.hb3, 44100.0, 8, 110.0, -1.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        const double rate = c.hostRate * c.factor, nyquist = rate / 2.0;
+        double worstPass = 0.0, loudestStop = 0.0;
+        for (int k = 0; k <= 4000; ++k)
+        {
+            const double f = 20000.0 * k / 4000.0;
+            worstPass = std::max (worstPass, std::abs (20.0 * std::log10 (magnitude (*c.table, f, rate))));
+            const double g = (nyquist - 20000.0) + 20000.0 * k / 4000.0;
+            loudestStop = std::max (loudestStop, magnitude (*c.table, g, rate));
+        }
+        const double attenuation = -20.0 * std::log10 (loudestStop);
+
+        EXPECT_LT (worstPass, 0.001) << "stage " << c.stage;
+        if (c.tolerance > 0.0)
+        {
+            EXPECT_NEAR (attenuation, c.attenuation, c.tolerance) << "stage " << c.stage;
+        }
+        else
+        {
+            EXPECT_GT (attenuation, c.attenuation) << "stage " << c.stage;
+        }
+    }
+}
+
+} // namespace
