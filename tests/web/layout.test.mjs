@@ -1,7 +1,11 @@
 // The page skeleton, the chassis boxes and the kit's texts, hosted and in a browser.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, hostState, PAGE_FILES } from './harness.mjs';
+import { mkdtempSync, copyFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { launchBrowser, openPage, hostState, PAGE_FILES, ROOT } from './harness.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -172,5 +176,29 @@ test('the kit inserts name, tagline, preview text and title as text', async () =
     });
   } finally {
     await face.close();
+  }
+});
+
+test('the 15 files work as a plain folder opened from disk', async () => {
+  const dir = mkdtempSync(path.join(tmpdir(), 'kq-page-'));
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  try {
+    for (const [name, from] of Object.entries(PAGE_FILES)) copyFileSync(path.join(ROOT, from), path.join(dir, name));
+    const page = await context.newPage();
+    const errors = [];
+    const loaded = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    page.on('requestfailed', (r) => errors.push('failed: ' + r.url()));
+    page.on('requestfinished', (r) => loaded.push(path.basename(new URL(r.url()).pathname)));
+    await page.goto(pathToFileURL(path.join(dir, 'index.html')).href);
+    await page.evaluate(() => document.fonts.ready.then(() => true));
+    assert.deepEqual(errors, []);
+    assert.deepEqual([...new Set(loaded)].sort(), Object.keys(PAGE_FILES).sort());
+    assert.equal(await page.locator('.liteKnob').count(), 4);
+    assert.equal(await page.evaluate(() => document.fonts.check('500 12px Montserrat') &&
+      document.fonts.check('34px Italiana')), true);
+  } finally {
+    await context.close();
+    rmSync(dir, { recursive: true, force: true });
   }
 });
