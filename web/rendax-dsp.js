@@ -1,1 +1,617 @@
 'use strict';
+
+// The auto filter in script, for the page's preview in an ordinary browser.
+// It is the native engine's twin: same gliding values, constants, tables and
+// order of steps. The page never calls these functions; it pastes their source
+// text into the worklet module, so each refers only to its own arguments, the
+// worklet scope and the standard maths.
+
+// Tables, constants and pure functions of the filter.
+function orvaleRendaxMath() {
+  'use strict';
+
+  const sqrt = Math.sqrt, pow = Math.pow, min = Math.min, max = Math.max, floor = Math.floor,
+    abs = Math.abs, sin = Math.sin, tan = Math.tan, hypot = Math.hypot, PI = Math.PI;
+
+  const CIRCUITS = {
+    clean: { name: 'Clean', note: 'State-variable filter: exact and linear until DRIVE is raised.' },
+    ladder: { name: 'Ladder', note: 'Four saturating stages in a loop: round and thick, and the bass thins as RESONANCE rises.' },
+    bite: { name: 'Bite', note: 'A hard clipper in the resonance path: the peak rings up to a ceiling and rasps.' }
+  };
+  const TYPES = {
+    lp: { name: 'Low-pass' }, hp: { name: 'High-pass' }, bp: { name: 'Band-pass' },
+    notch: { name: 'Notch' }, peak: { name: 'Peak' }
+  };
+  const SLOPES = { s12: { name: '12 dB' }, s24: { name: '24 dB' } };
+  const SHAPES = {
+    sine: { name: 'Sine' }, tri: { name: 'Tri' }, up: { name: 'Saw up' }, down: { name: 'Saw dn' },
+    square: { name: 'Square' }, sh: { name: 'S&H' }, drift: { name: 'Drift' }
+  };
+  const SHAPE_KEYS = Object.keys(SHAPES);
+  const DIVS = {
+    b4: { name: '4 bars', beats: 16 }, b2: { name: '2 bars', beats: 8 }, b1: { name: '1 bar', beats: 4 },
+    n2: { name: '1/2', beats: 2 }, n4: { name: '1/4', beats: 1 }, n8: { name: '1/8', beats: 0.5 },
+    n8t: { name: '1/8 T', beats: 1 / 3 }, n16: { name: '1/16', beats: 0.25 }
+  };
+
+  const Q_MIN = 0.7071067811865476, Q_MAX = 40, K_MAX = 3.9, F_LOW = 16;
+  const EDGE_S = 0.002;
+  const BITE_C = 1.5, LADDER_C = 0.6;
+  const OSR = 8;
+
+  // State-variable output weights: high-pass, band-pass (times the damping),
+  // band-pass (times the damping at resonance 0), low-pass.
+  const SMIX = {
+    lp: [0, 0, 0, 1],
+    hp: [1, 0, 0, 0],
+    bp: [0, 1, 0, 0],
+    notch: [1, 0, 0, 1],
+    peak: [1, 0, 1, 1]
+  };
+  // Ladder output weights of y0 .. y4 and of the plain driven input.
+  const LMIX = {
+    lp: { s12: [0, 0, 1, 0, 0, 0], s24: [0, 0, 0, 0, 1, 0] },
+    hp: { s12: [1, -2, 1, 0, 0, 0], s24: [1, -4, 6, -4, 1, 0] },
+    bp: { s12: [0, 2, -2, 0, 0, 0], s24: [0, 0, 4, -8, 4, 0] },
+    notch: { s12: [1, -2, 2, 0, 0, 0], s24: [1, -4, 8, -8, 4, 0] },
+    peak: { s12: [0.5, 0, 0, 0, 0, 0.5], s24: [1, 0, 0, 0, 0, 0] }
+  };
+
+  function topHz(fs) { return min(21000, 0.475 * fs); }
+  function clampHz(f, fs) { return min(max(f, F_LOW), topHz(fs)); }
+  function qOf(res) { return Q_MIN * pow(Q_MAX / Q_MIN, res / 100); }
+  function dampOf(res, slope) { return slope === 's24' ? 1 / sqrt(qOf(res)) : 1 / qOf(res); }
+  function ladderK(res) { const r = 1 - res / 100; return K_MAX * (1 - r * r); }
+  function ladderMakeup(res, type) {
+    const MAKEUP = { lp: 0.5, hp: 0, bp: 0, notch: 0.25, peak: 0.25 };
+    const e = Object.prototype.hasOwnProperty.call(MAKEUP, type) ? MAKEUP[type] : 0;
+    return pow(1 + ladderK(res), e);
+  }
+  function driveK(drive) { return 4 * drive / 100; }
+  function driveGain(circuit, drive) {
+    const k = driveK(drive);
+    return circuit === 'bite' ? pow(1 + k * k * k * k, 0.25) : sqrt(1 + k * k);
+  }
+  function rateOf(p) {
+    if (!p.sync) return p.rate;
+    const d = Object.prototype.hasOwnProperty.call(DIVS, p.div) ? DIVS[p.div] : DIVS.n4;
+    return p.tempo / 60 / d.beats;
+  }
+  // A rate that is not a number gives no edge, as natively.
+  function edgeOf(rate) { const e = rate * EDGE_S; return e > 0 ? min(0.25, e) : 0; }
+
+  // MurmurHash3's 32-bit finaliser on n plus the golden-ratio constant: a level in [-1, 1).
+  function hash(n) {
+    let h = ((n >>> 0) + 0x9E3779B9) >>> 0;
+    h = (h ^ (h >>> 16)) >>> 0;
+    h = Math.imul(h, 0x85EBCA6B) >>> 0;
+    h = (h ^ (h >>> 13)) >>> 0;
+    h = Math.imul(h, 0xC2B2AE35) >>> 0;
+    h = (h ^ (h >>> 16)) >>> 0;
+    return h / 2147483648 - 1;
+  }
+
+  // The LFO's waveform for shape index si at phase ph of cycle n, edges w cycles wide.
+  function lfo(si, ph, n, w) {
+    switch (si) {
+      case 0: return sin(2 * PI * ph);
+      case 1: { const f = ph + 0.25 - floor(ph + 0.25); return 1 - 4 * abs(f - 0.5); }
+      case 2: return ph < 1 - w ? -1 + 2 * ph / (1 - w) : 1 - 2 * (ph - (1 - w)) / w;
+      case 3: return ph < 1 - w ? 1 - 2 * ph / (1 - w) : -1 + 2 * (ph - (1 - w)) / w;
+      case 4:
+        if (ph < w) return -1 + 2 * ph / w;
+        if (ph < 0.5) return 1;
+        if (ph < 0.5 + w) return 1 - 2 * (ph - 0.5) / w;
+        return -1;
+      case 5: {
+        const b = hash(n);
+        if (ph < w) { const a = hash((n - 1) & 0xfffff); return a + (b - a) * ph / w; }
+        return b;
+      }
+      default: {
+        const a = hash(n), b = hash((n + 1) & 0xfffff);
+        return a + (b - a) * ph * ph * (3 - 2 * ph);
+      }
+    }
+  }
+
+  function sweep(p) { return [-p.depth + min(0, p.amount), p.depth + max(0, p.amount)]; }
+
+  // Small-signal gain at f for cutoff fc.
+  function response(circuit, type, slope, res, f, fc, fs) {
+    const w = tan(PI * min(f, 0.4995 * fs) / fs) / tan(PI * clampHz(fc, fs) / fs);
+    if (circuit === 'ladder') {
+      const rows = Object.prototype.hasOwnProperty.call(LMIX, type) ? LMIX[type] : LMIX.lp;
+      const m = Object.prototype.hasOwnProperty.call(rows, slope) ? rows[slope] : rows.s12;
+      const K = ladderK(res);
+      // Powers of a = 1 + jw.
+      const a1 = [1, w], a2 = [1 - w * w, 2 * w];
+      const a3 = [a2[0] - a2[1] * w, a2[0] * w + a2[1]];
+      const a4 = [a3[0] - a3[1] * w, a3[0] * w + a3[1]];
+      const den = [a4[0] + K, a4[1]];
+      const re = m[0] * a4[0] + m[1] * a3[0] + m[2] * a2[0] + m[3] * a1[0] + m[4] + m[5] * den[0];
+      const im = m[0] * a4[1] + m[1] * a3[1] + m[2] * a2[1] + m[3] * a1[1] + m[5] * den[1];
+      return hypot(re, im) / hypot(den[0], den[1]) * ladderMakeup(res, type);
+    }
+    const k = dampOf(res, slope), k0 = dampOf(0, slope);
+    const m = Object.prototype.hasOwnProperty.call(SMIX, type) ? SMIX[type] : SMIX.lp;
+    const mag = hypot(m[3] - m[0] * w * w, (m[1] * k + m[2] * k0) * w) / hypot(1 - w * w, k * w);
+    return slope === 's24' ? mag * mag : mag;
+  }
+
+  return {
+    CIRCUITS, TYPES, SLOPES, SHAPES, SHAPE_KEYS, DIVS, Q_MIN, Q_MAX, K_MAX, F_LOW, EDGE_S, BITE_C, LADDER_C,
+    SMIX, LMIX, OSR, topHz, clampHz, qOf, dampOf, ladderK, ladderMakeup, driveK, driveGain, rateOf, edgeOf,
+    hash, lfo, sweep, response
+  };
+}
+
+// The filter processor on the worklet frame B, with the maths M; registers "orvale-rendax".
+function orvaleRendaxWorklet(B, M) {
+  'use strict';
+
+  const abs = Math.abs, exp = Math.exp, log = Math.log, log1p = Math.log1p, sqrt = Math.sqrt,
+    pow = Math.pow, tan = Math.tan, min = Math.min, max = Math.max, round = Math.round, PI = Math.PI,
+    LN2 = Math.LN2;
+
+  const SN = 10;
+  const OSR = M.OSR;
+  const LAT = B.OS_LATENCY + B.OS_MORE_LATENCY;
+  const DIN = (B.OS_LATENCY >> 1) + 1;
+  const K_ = 0, MH = 1, MB = 2, ML = 3, W24 = 4, KIN = 5, BT = 6, LK = 7, M0 = 8, M1 = 9, M2 = 10,
+    M3 = 11, M4 = 12, MX = 13, LGI = 14, LGO = 15, XF = 16, LNF = 17, DEP = 18, AMT = 19, OFF = 20,
+    SENS = 21;
+  const NP = 22;
+  const GT = 4096;
+  const BITE_C = M.BITE_C, LADDER_C = M.LADDER_C;
+  const SHAPE_INDEX = {};
+  M.SHAPE_KEYS.forEach((k, i) => { SHAPE_INDEX[k] = i; });
+  const wave = M.lfo;
+
+  // The ladder's stage curve, its antiderivative and its mean along a line.
+  function bend(x) {
+    const u = LADDER_C * x;
+    if (u < -3) return -1.6666666666666667;
+    if (u > 3) return 1.6666666666666667;
+    return x * (27 + u * u) / (27 + 9 * u * u);
+  }
+  const BEND_T3 = (4 / 3) * log(4) + 0.5;
+  function bendAD(x) {
+    const z = abs(LADDER_C * x);
+    if (z > 3) return (z + BEND_T3 - 3) / 0.36;
+    return (z * z / 18 + (4 / 3) * log1p(z * z / 3)) / 0.36;
+  }
+  function bendMean(a, b) {
+    const d = b - a;
+    if (d > 1e-5 || d < -1e-5) return (bendAD(b) - bendAD(a)) / d;
+    return bend((a + b) * 0.5);
+  }
+  // Bite's curve.
+  function hardF(u) { return u / sqrt(sqrt(1 + u * u * u * u)); }
+
+  // The drive curve's mean over the line from x1 to x.
+  function shape(cv, had, x1, x) {
+    const k = cv[KIN];
+    const soft = sqrt(1 + k * k) * (x1 + x) / (sqrt(1 + k * k * x1 * x1) + sqrt(1 + k * k * x * x));
+    const bt = cv[BT];
+    if (bt <= 0 || k <= 0) return soft;
+    const u = k * x, u1 = k * x1, du = u - u1;
+    const mean = du > 1e-4 || du < -1e-4 ? (had(u) - had(u1)) / du : hardF((u1 + u) / 2);
+    const hard = pow(1 + k * k * k * k, 0.25) / k * mean;
+    return bt >= 1 ? hard : soft + bt * (hard - soft);
+  }
+
+  // One state-variable section on slots o, o + 1, o + 2 of the memory m.
+  function svf(cv, m, o, x, g, nl) {
+    const ic1 = m[o], ic2 = m[o + 1];
+    const t = ic1 + g * (x - ic2);
+    let keff;
+    if (nl) {
+      const be = t / ((g + m[o + 2]) * g + 1);
+      const bt = cv[BT];
+      let r = 0;
+      if (bt < 1) { const e = cv[KIN] * 0.5 * be; r = (1 - bt) / sqrt(1 + e * e); }
+      if (bt > 0) { const e = BITE_C * be; r = r + bt / pow(1 + e * e * e * e, 0.25); }
+      keff = 2 - (2 - cv[K_]) * r;
+      m[o + 2] = keff;
+    } else {
+      keff = cv[K_];
+    }
+    const bp = t / ((keff + g) * g + 1);
+    const lp = ic2 + g * bp;
+    m[o] = 2 * bp - ic1;
+    m[o + 1] = 2 * lp - ic2;
+    return cv[MH] * (x - keff * bp - lp) + cv[MB] * bp + cv[ML] * lp;
+  }
+
+  // The ladder on slots b + 6 .. b + 9 of the memory m; returns the mixed output.
+  function ladder(cv, m, b, x1, x, g) {
+    const G = g / (g + 1);
+    const K = cv[LK];
+    const xin = x * cv[LGI], xin1 = x1 * cv[LGI];
+    const G2 = G * G;
+    const a = 1 / (G2 * K * G2 + 1);
+    const s6 = m[b + 6], s7 = m[b + 7], s8 = m[b + 8], s9 = m[b + 9];
+    // The loop's own part, worked out as if the stages did not bend, closes it without a delay.
+    const fb = a * K * (1 - G) * (((s6 * G + s7) * G + s8) * G + s9);
+    const y0 = bendMean(a * xin1 - fb, a * xin - fb);
+    let st = (y0 - s6) * G;
+    const y1 = st + s6;
+    m[b + 6] = y1 + st;
+    st = (bend(y1) - s7) * G;
+    const y2 = st + s7;
+    m[b + 7] = y2 + st;
+    st = (bend(y2) - s8) * G;
+    const y3 = st + s8;
+    m[b + 8] = y3 + st;
+    st = (bend(y3) - s9) * G;
+    const y4 = st + s9;
+    m[b + 9] = y4 + st;
+    const extra = cv[MX] !== 0 ? cv[MX] * bendMean(xin1, xin) : 0;
+    return (cv[M0] * y0 + cv[M1] * y1 + cv[M2] * y2 + cv[M3] * y3 + cv[M4] * y4 + extra) * cv[LGO];
+  }
+
+  // The right channel's phase and cycle for a left phase and cycle.
+  function rightOf(ph, cyc, off, out) {
+    let pR = ph + off, kR = cyc;
+    if (pR >= 1) { pR -= 1; kR = (cyc + 1) & 0xfffff; }
+    out[0] = pR;
+    out[1] = kR;
+  }
+
+  class OrvaleRendax extends B.OrvaleProcessor {
+    constructor() {
+      super({
+        freq: { min: 20, max: 20000, def: 1000 },
+        res: { min: 0, max: 100, def: 30 },
+        drive: { min: 0, max: 100, def: 0 },
+        type: { options: Object.keys(M.TYPES), def: 'lp' },
+        slope: { options: Object.keys(M.SLOPES), def: 's12' },
+        circuit: { options: Object.keys(M.CIRCUITS), def: 'clean' },
+        depth: { min: 0, max: 5, def: 2 },
+        rate: { min: 0.01, max: 30, def: 0.5 },
+        sync: { bool: true, def: false },
+        tempo: { min: 40, max: 240, def: 120 },
+        div: { options: Object.keys(M.DIVS), def: 'n4' },
+        shape: { options: M.SHAPE_KEYS.slice(), def: 'sine' },
+        phase: { min: 0, max: 180, def: 0 },
+        amount: { min: -6, max: 6, def: 0 },
+        attack: { min: 0.1, max: 200, def: 5 },
+        release: { min: 10, max: 2000, def: 150 },
+        sens: { min: -24, max: 24, def: 0 },
+        key: { bool: true, def: false }
+      });
+    }
+
+    start() {
+      const fs = this.fs;
+      this.cv = new Float64Array(NP);
+      this.tv = new Float64Array(NP);
+      this.dv = new Float64Array(NP);
+      this.ev = new Float64Array(NP);
+      this.ch = [new Float64Array(SN * OSR), new Float64Array(SN * OSR)];
+      this.os = [new B.Oversampler(), new B.Oversampler()];
+      this.more = [new B.OversamplerMore(), new B.OversamplerMore()];
+      this.kk = new Int32Array(2);
+      this.xp = new Float64Array(2);
+      this.gNow = new Float64Array(2);
+      this.svfOn = true;
+      this.ladOn = false;
+      this.two = false;
+      this.nl = false;
+      this.HAD = B.antiderivative(hardF, -32, 32, 32768);
+      const inner = [(u) => this.core(0, u), (u) => this.core(1, u)];
+      const more = this.more;
+      this.fn = [(v) => more[0].step(v, inner[0]), (v) => more[1].step(v, inner[1])];
+      this.ring = new Float64Array(64);
+      this.rw = 0;
+      this.lfo = new B.SongPhase();
+      this.hh = { bpm: 120, playing: false, hasPosition: false, ppq: 0 };
+      this.lnLow = log(M.F_LOW);
+      this.gScale = GT / (log(M.topHz(fs)) - this.lnLow);
+      this.gt = new Float64Array(GT + 2);
+      for (let i = 0; i < GT + 2; i++) this.gt[i] = tan((PI / fs) * exp(i / this.gScale + this.lnLow));
+      this.snap = true;
+      this.envRaw = 0;
+      this.envNow = 0;
+      this.envPk = 0;
+      this.lfoPh = 0;
+      this.lfoCyc = 0;
+      this.si = 0;
+      this.lo0 = 0;
+      this.lo1 = 0;
+      this.cutL = 1000;
+      this.cutR = 1000;
+      this.lfoL = 0;
+      this.lfoR = 0;
+      this.keyed = 0;
+      this.rateNow = 0.5;
+      this.pr = new Float64Array(2);
+    }
+
+    reset() {
+      this.envRaw = 0;
+      this.envNow = 0;
+      this.envPk = 0;
+      this.lo0 = 0;
+      this.lo1 = 0;
+      this.snap = true;
+      if (!isFinite(this.lfoPh)) this.lfoPh = 0;
+      this.ch[0].fill(0);
+      this.ch[1].fill(0);
+      for (let c = 0; c < 2; c++) {
+        this.os[c].reset();
+        this.more[c].reset();
+        this.kk[c] = 0;
+        this.xp[c] = 0;
+      }
+      this.ring.fill(0);
+    }
+
+    latencyFor() { return LAT; }
+
+    // The settings as the 22 gliding targets.
+    aim(p) {
+      const tv = this.tv;
+      const type = p.type, slope = p.slope;
+      const sm = M.SMIX[type];
+      const d = p.drive / 100;
+      tv[K_] = M.dampOf(p.res, slope);
+      tv[MH] = sm[0];
+      tv[MB] = M.dampOf(0, slope) * sm[2] + tv[K_] * sm[1];
+      tv[ML] = sm[3];
+      tv[KIN] = 4 * d;
+      tv[W24] = slope === 's24' ? 1 : 0;
+      if (p.circuit === 'ladder') {
+        tv[XF] = 1;
+      } else {
+        tv[BT] = p.circuit === 'bite' ? 1 : 0;
+        tv[XF] = 0;
+      }
+      const gs = sqrt(16 * d * d + 1);
+      tv[LK] = M.ladderK(p.res);
+      const lm = M.LMIX[type][slope];
+      for (let i = 0; i < 6; i++) tv[M0 + i] = lm[i];
+      tv[LGI] = gs * gs;
+      tv[LGO] = M.ladderMakeup(p.res, type) / gs;
+      tv[LNF] = log(p.freq);
+      tv[DEP] = p.depth;
+      tv[AMT] = p.amount;
+      tv[OFF] = p.phase / 360;
+      tv[SENS] = pow(10, p.sens / 20);
+    }
+
+    // Which circuits run this block; a circuit or section that is off comes back from silence.
+    select() {
+      const cv = this.cv, tv = this.tv;
+      this.svfOn = cv[XF] < 1 || tv[XF] < 1;
+      this.ladOn = cv[XF] > 0 || tv[XF] > 0;
+      this.two = cv[W24] > 0 || tv[W24] > 0;
+      this.nl = cv[KIN] > 0 || tv[KIN] > 0 || cv[BT] > 0 || tv[BT] > 0;
+      const k = cv[K_];
+      for (let c = 0; c < 2; c++) {
+        const m = this.ch[c];
+        for (let b = 0; b < SN * OSR; b += SN) {
+          if (!this.svfOn) { for (let s = 0; s < 6; s++) m[b + s] = 0; }
+          else if (!this.two) { m[b + 3] = 0; m[b + 4] = 0; m[b + 5] = k; }
+          if (!this.nl) { m[b + 2] = k; m[b + 5] = k; }
+          if (!this.ladOn) { for (let s = 6; s < 10; s++) m[b + s] = 0; }
+        }
+      }
+    }
+
+    // Memory that ran away returns to rest; denormal-range values are flushed.
+    cleanState() {
+      const k = this.cv[K_];
+      for (let c = 0; c < 2; c++) {
+        const m = this.ch[c];
+        for (let i = 0; i < SN * OSR; i++) {
+          const v = m[i], slot = i % SN, damp = slot === 2 || slot === 5;
+          if (!(v > -1e6 && v < 1e6)) m[i] = damp ? k : 0;
+          else if (!damp && v > -1e-20 && v < 1e-20) m[i] = 0;
+        }
+        if (!isFinite(this.xp[c])) this.xp[c] = 0;
+      }
+    }
+
+    coef(u) {
+      if (!(u > 0)) u = 0;
+      else if (u > GT) u = GT;
+      const i = u | 0, gt = this.gt;
+      return gt[i] + (u - i) * (gt[i + 1] - gt[i]);
+    }
+
+    // One 8x sample of channel c on its next memory copy.
+    core(c, x) {
+      const cv = this.cv;
+      const g = this.gNow[c], x1 = this.xp[c], pc = this.kk[c];
+      this.kk[c] = (pc + 1) & 7;
+      this.xp[c] = x;
+      const m = this.ch[c], b = pc * SN;
+      let y = 0;
+      if (this.svfOn) {
+        const v = shape(cv, this.HAD, x1, x);
+        y = svf(cv, m, b, v, g, this.nl);
+        if (this.two) {
+          const y2 = svf(cv, m, b + 3, y, g, this.nl);
+          y = y + cv[W24] * (y2 - y);
+        }
+      }
+      if (this.ladOn) {
+        const lad = ladder(cv, m, b, x1, x, g);
+        y = y + cv[XF] * (lad - y);
+      }
+      return y;
+    }
+
+    run(L, R, n) {
+      const p = this.p, fs = this.fs, host = this.host;
+      const cv = this.cv, tv = this.tv, dv = this.dv, ev = this.ev;
+
+      this.aim(p);
+      let snapBlock = false;
+      if (this.snap) {
+        cv.set(tv);
+        this.si = SHAPE_INDEX[p.shape];
+        // Until the first settings arrive every block starts at its targets.
+        this.snap = !this.ready;
+        snapBlock = true;
+      }
+
+      const glide = 1 - exp(-n / (0.02 * fs));
+      let moving = false;
+      for (let j = 0; j < NP; j++) {
+        let end = cv[j] + (tv[j] - cv[j]) * glide;
+        if (abs(tv[j] - end) < 1e-6) end = tv[j];
+        ev[j] = end;
+        dv[j] = (end - cv[j]) / n;
+        if (dv[j] !== 0) moving = true;
+      }
+
+      this.select();
+      const stereo = cv[OFF] > 0 || tv[OFF] > 0;
+
+      // LFO: free, synced, or locked to the song DIN samples back.
+      const bpm = host.hasBpm ? host.bpm : p.tempo;
+      const beats = p.sync ? M.DIVS[p.div].beats : 0;
+      const rate = p.sync ? bpm / 60 / beats : p.rate;
+      const w = M.edgeOf(rate);
+      const dec = exp(-1 / (0.005 * fs));
+      const newShape = SHAPE_INDEX[p.shape];
+      const hh = this.hh, lfo = this.lfo;
+      hh.bpm = bpm;
+      hh.playing = host.playing;
+      hh.hasPosition = host.hasPosition;
+      hh.ppq = host.ppq - DIN / fs * bpm / 60;
+      const wasLocked = lfo.locked, ph0 = this.lfoPh, cyc0 = this.lfoCyc;
+      let ph = lfo.block(hh, beats, rate, n, fs);
+      const lock = lfo.locked, inc = lfo.inc;
+      let cyc;
+      if (lock) {
+        let k = round(hh.ppq / beats - ph);
+        if (!(k > -1e15 && k < 1e15)) k = 0;
+        cyc = k & 0xfffff;
+      } else {
+        cyc = this.lfoCyc;
+      }
+
+      let si = this.si, lo0 = this.lo0, lo1 = this.lo1;
+      const off0 = cv[OFF], pr = this.pr;
+      if (lock && !wasLocked && !snapBlock) {
+        lo0 += wave(si, ph0, cyc0, w) - wave(si, ph, cyc, w);
+        rightOf(ph0, cyc0, off0, pr);
+        const a = wave(si, pr[0], pr[1], w);
+        rightOf(ph, cyc, off0, pr);
+        lo1 += a - wave(si, pr[0], pr[1], w);
+      }
+      if (newShape !== si) {
+        lo0 += wave(si, ph, cyc, w) - wave(newShape, ph, cyc, w);
+        rightOf(ph, cyc, off0, pr);
+        lo1 += wave(si, pr[0], pr[1], w) - wave(newShape, pr[0], pr[1], w);
+        si = newShape;
+      }
+
+      // Envelope follower: keyed by the side-chain when asked and connected.
+      const ext = !!(p.key && this.hasSide);
+      const eL = ext ? this.sideL : L, eR = ext ? this.sideR : R;
+      const aAt = 1 - exp(-1000 / (p.attack * fs));
+      const aRe = 1 - exp(-1000 / (p.release * fs));
+      const aSm = 1 - exp(-1000 / fs);
+      const pkDec = exp(-100 / fs);
+
+      const ring = this.ring, gNow = this.gNow, os = this.os, fn = this.fn;
+      const lnLow = this.lnLow, gScale = this.gScale, c8 = gScale * LN2;
+      let rw = this.rw, envPk = this.envPk, envRaw = this.envRaw, envNow = this.envNow;
+      let uL = 0, uR = 0, lv = 0, rv = 0;
+
+      for (let i = 0; i < n; i++) {
+        if (moving) for (let j = 0; j < NP; j++) cv[j] += dv[j];
+
+        const m = max(abs(eL[i]), abs(eR[i]));
+        ring[rw] = m;
+        const src = ring[(rw - DIN) & 63] * cv[SENS];
+        rw = (rw + 1) & 63;
+        envPk = src > envPk ? src : envPk * pkDec;
+        envRaw += (envPk > envRaw ? aAt : aRe) * (envPk - envRaw);
+        envNow += aSm * (envRaw - envNow);
+        const en = min(1, envNow);
+
+        lv = wave(si, ph, cyc, w) + lo0;
+        const bias = (cv[LNF] - lnLow) * gScale + c8 * cv[AMT] * en;
+        uL = bias + c8 * cv[DEP] * lv;
+        if (!(uL > 0)) uL = 0;
+        else if (uL > GT) uL = GT;
+        if (stereo) {
+          let pR = ph + cv[OFF], kR = cyc;
+          if (pR >= 1) { pR -= 1; kR = (cyc + 1) & 0xfffff; }
+          rv = wave(si, pR, kR, w) + lo1;
+          uR = bias + c8 * cv[DEP] * rv;
+          if (!(uR > 0)) uR = 0;
+          else if (uR > GT) uR = GT;
+        } else {
+          rv = lv;
+          uR = uL;
+        }
+
+        if (lo0 !== 0 || lo1 !== 0) {
+          lo0 *= dec;
+          lo1 *= dec;
+          if (abs(lo0) < 1e-7) lo0 = 0;
+          if (abs(lo1) < 1e-7) lo1 = 0;
+        }
+        ph += inc;
+        if (ph >= 1) { ph -= 1; cyc = (cyc + 1) & 0xfffff; }
+
+        gNow[0] = this.coef(uL);
+        gNow[1] = this.coef(uR);
+        L[i] = os[0].step(L[i], fn[0]);
+        R[i] = os[1].step(R[i], fn[1]);
+      }
+
+      cv.set(ev);
+      this.cleanState();
+      for (let j = 0; j < NP; j++) {
+        if (!isFinite(cv[j])) { cv[j] = tv[j]; this.snap = true; }
+      }
+
+      if (!isFinite(envRaw) || abs(envRaw) < 1e-20) envRaw = 0;
+      if (!isFinite(envNow) || abs(envNow) < 1e-20) envNow = 0;
+      if (!isFinite(envPk) || abs(envPk) < 1e-20) envPk = 0;
+      if (!(ph >= 0 && ph < 1)) ph = 0;
+      if (!isFinite(lo0)) lo0 = 0;
+      if (!isFinite(lo1)) lo1 = 0;
+
+      this.rw = rw;
+      this.envPk = envPk;
+      this.envRaw = envRaw;
+      this.envNow = envNow;
+      this.lfoPh = ph;
+      lfo.ph = ph;
+      this.lfoCyc = cyc;
+      this.si = si;
+      this.lo0 = lo0;
+      this.lo1 = lo1;
+      this.cutL = exp(lnLow + uL / gScale);
+      this.cutR = exp(lnLow + uR / gScale);
+      this.lfoL = lv;
+      this.lfoR = rv;
+      this.keyed = ext ? 1 : 0;
+      this.rateNow = rate;
+    }
+
+    report() {
+      const cv = this.cv;
+      let circ = 0;
+      if (cv[XF] >= 1) circ = 1;
+      else if (cv[XF] > 0) circ = -1;
+      else if (cv[BT] >= 1) circ = 2;
+      else if (cv[BT] > 0) circ = -1;
+      return {
+        cutL: this.cutL, cutR: this.cutR, env: min(1, this.envNow), lfoPh: this.lfoPh, lfoN: this.lfoCyc,
+        lfoL: this.lfoL, lfoR: this.lfoR, keyed: this.keyed, rate: this.rateNow, circ
+      };
+    }
+  }
+
+  registerProcessor('orvale-rendax', OrvaleRendax);
+}
