@@ -1,24 +1,13 @@
 #include "Plugin.h"
 
-#include <KqFx/Processor.h>
 #include <KqShell/LiteEngine.h>
 #include <KqShell/ShellProcessor.h>
 #include <OrvalePage.h>
+#include <engine/RendaxEngine.h>
 #include <engine/RendaxParams.h>
 
 namespace kq
 {
-
-namespace
-{
-    // Stand-in until the auto filter lands: the frame with the filter's latency.
-    class StandInEngine final : public fx::Processor
-    {
-    protected:
-        int latency() override { return 83; }
-        void processDouble (double*, double*, int) override {}
-    };
-} // namespace
 
 ParamMap makeLiteMap()
 {
@@ -79,7 +68,7 @@ PluginDefinition makeDefinition()
     d.getOriginalFilename = BinaryData::getNamedResourceOriginalFilename;
 
     d.createEngine = [map = makeLiteMap()]() -> std::unique_ptr<Engine>
-    { return std::make_unique<LiteEngine> (map, std::make_unique<StandInEngine>()); };
+    { return std::make_unique<LiteEngine> (map, std::make_unique<rendax::EngineT<0>>()); };
 
     return d;
 }

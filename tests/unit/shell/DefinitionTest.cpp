@@ -1,5 +1,6 @@
 #include <KqShell/LiteEngine.h>
 #include <KqShell/PluginDefinition.h>
+#include <engine/RendaxEngine.h>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,8 @@ TEST (Definition, FactoryMakesIndependentLiteEngines)
     ASSERT_NE (liteA, nullptr);
     ASSERT_NE (liteB, nullptr);
     EXPECT_NE (&liteA->getInner(), &liteB->getInner());
+    EXPECT_NE (dynamic_cast<rendax::EngineT<0>*> (&liteA->getInner()), nullptr);
+    EXPECT_NE (dynamic_cast<rendax::EngineT<0>*> (&liteB->getInner()), nullptr);
 
     // Preparing one leaves the other unprepared.
     const float lite[] = {900, 35, 2, 4, 100, 0};

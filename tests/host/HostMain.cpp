@@ -1,0 +1,33 @@
+#include "LoadedPlugin.h"
+
+#include <gtest/gtest.h>
+
+namespace kqhost
+{
+void installXErrorHandler();
+}
+
+int main (int argc, char** argv)
+{
+    // Before JUCE touches X.
+    kqhost::installXErrorHandler();
+
+    ::testing::InitGoogleTest (&argc, argv);
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        if (arg.startsWith ("--bundle="))
+            kqhost::setBundle (juce::File (arg.fromFirstOccurrenceOf ("=", false, false)));
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    if (!kqhost::bundle().isDirectory() && !::testing::GTEST_FLAG (list_tests))
+    {
+        std::fprintf (stderr, "usage: %s --bundle=<path to the .vst3 bundle>\n", argv[0]);
+        return 2;
+    }
+
+    return RUN_ALL_TESTS();
+}

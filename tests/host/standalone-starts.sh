@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# standalone-starts.sh PROGRAM HOME
+# Starts the standalone program on its own virtual display, in its own process
+# group, with no audio device and a fresh home folder; passes when it is still
+# running after a few seconds. The whole group (the display, the program and any
+# web view helper) is ended afterwards, whatever happened.
+set -u
+program="$1"
+home="$2"
+seconds=6
+
+rm -rf "$home"
+mkdir -p "$home"
+log="$home/standalone.log"
+
+# An empty ALSA configuration: no sound card, whatever the machine has.
+: > "$home/asound.conf"
+
+HOME="$home" ALSA_CONFIG_PATH="$home/asound.conf" \
+    setsid xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" "$program" > "$log" 2>&1 &
+leader=$!
+
+sleep "$seconds"
+if kill -0 "$leader" 2>/dev/null; then
+    status=0
+    echo "standalone: still running after ${seconds}s"
+else
+    wait "$leader"
+    echo "standalone: ended early with status $?"
+    status=1
+fi
+
+kill -TERM -- "-$leader" 2>/dev/null
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+    kill -0 -- "-$leader" 2>/dev/null || break
+    sleep 0.5
+done
+kill -KILL -- "-$leader" 2>/dev/null
+
+[ "$status" -eq 0 ] || cat "$log"
+exit "$status"
