@@ -38,7 +38,7 @@
   var K = window.KQLite.init({
     id: 'rendax-lite',
     name: 'Auto Filter',
-    tagline: 'Tide filter · Lite',
+    tagline: 'Tide filter \u00b7 Lite',
     preview: 'Preview',
     full: 'Orvale Auto Filter: five types, three circuits, seven LFO shapes, envelope, key',
     params: [
@@ -446,10 +446,10 @@
     c.textBaseline = 'top';
     c.textAlign = 'left';
     c.fillStyle = 'rgba(230,236,240,.8)';
-    c.fillText(NOTES[noteIndex()] + '  ·  ' + fmtHz(cut), 18, 16);
+    c.fillText(NOTES[noteIndex()] + '  \u00b7  ' + fmtHz(cut), 18, 16);
     c.textAlign = 'right';
     c.fillStyle = 'rgba(169,182,192,.72)';
-    c.fillText(Math.round(song.bpm * 10) / 10 + ' BPM' + (HOST ? '' : ' · preview'), W - 18, 16);
+    c.fillText(Math.round(song.bpm * 10) / 10 + ' BPM' + (HOST ? '' : ' \u00b7 preview'), W - 18, 16);
   }
 
   function step(target, value, k) {

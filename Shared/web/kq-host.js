@@ -21,7 +21,7 @@
   ].join('\n');
 
   // Plug-in format names in status lines; the standalone program says "Standalone".
-  var LABEL = /VST3(?:\s*·\s*(?:Audio Unit|AU))?|Audio Unit\s*·\s*VST3/g;
+  var LABEL = /VST3(?:\s*\u00b7\s*(?:Audio Unit|AU))?|Audio Unit\s*\u00b7\s*VST3/g;
 
   var H = {
     active: active,

@@ -243,7 +243,7 @@
       foot.appendChild(get);
     }
     var seal = document.querySelector('.liteSeal');
-    if (seal) seal.textContent = 'Lite · Free';
+    if (seal) seal.textContent = 'Lite \u00b7 Free';
 
     var plate = document.querySelector('.litePlate .liteControls') || document.querySelector('.litePlate');
     params.forEach(function (p) {

@@ -81,7 +81,7 @@
         menu.appendChild(option);
       });
       menu.value = mode;
-      menu.title = 'Window size — designed at ' + w + ' × ' + h;
+      menu.title = 'Window size \u2014 designed at ' + w + ' \u00d7 ' + h;
       menu.addEventListener('change', function () {
         mode = isSize(menu.value) ? menu.value : '1';
         storeChoice(storageKey, mode);

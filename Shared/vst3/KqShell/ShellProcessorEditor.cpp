@@ -1,8 +1,9 @@
+#include "ShellEditor.h"
 #include "ShellProcessor.h"
 
 namespace kq
 {
 
-juce::AudioProcessorEditor* ShellProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* ShellProcessor::createEditor() { return new ShellEditor (*this); }
 
 } // namespace kq

@@ -1,0 +1,325 @@
+// Opens the real editor with the stored page under X, waits for the page's "ready" and checks,
+// through the web view, the state push, a change sent from the page, the served files and that
+// the view cannot be navigated away from the stored page.
+#include <KqShell/ShellEditor.h>
+#include <KqShell/ShellProcessor.h>
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <functional>
+#include <iostream>
+
+namespace
+{
+struct Step
+{
+    juce::String name;
+    std::function<void()> start;
+    std::function<bool()> done;
+    int timeoutMs;
+};
+
+class EndToEnd final : private juce::Timer
+{
+public:
+    EndToEnd()
+    {
+        processor.reset (dynamic_cast<kq::ShellProcessor*> (createPluginFilter()));
+        processor->setRateAndBufferSizeDetails (48000.0, 512);
+        processor->prepareToPlay (48000.0, 512);
+        editor.reset (dynamic_cast<kq::ShellEditor*> (processor->createEditorIfNeeded()));
+
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+
+        buildSteps();
+        startStep();
+        startTimer (50);
+    }
+
+    ~EndToEnd() override
+    {
+        stopTimer();
+        editor.reset();
+        processor.reset();
+    }
+
+    std::function<void (bool)> onFinished;
+
+private:
+    void evaluate (const juce::String& script, juce::String& into)
+    {
+        into = {};
+        editor->getWebView()->evaluateJavascript (script,
+                                                  [&into] (juce::WebBrowserComponent::EvaluationResult r)
+                                                  {
+                                                      if (const auto* value = r.getResult())
+                                                          into = value->toString();
+                                                      else
+                                                          into = "ERROR " + r.getError()->message;
+                                                  });
+    }
+
+    juce::RangedAudioParameter* param (const char* id) { return processor->tree.getParameter (id); }
+
+    void check (bool ok, const juce::String& what)
+    {
+        std::cout << (ok ? "  ok   " : "  FAIL ") << what << std::endl;
+        if (!ok)
+            ++failures;
+    }
+
+    void buildSteps()
+    {
+        steps.push_back ({"page sends ready", [] {}, [this] { return editor->getBridge().isPageReady(); }, 30000});
+
+        steps.push_back ({"page scripts are loaded and hosted",
+                          [this]
+                          {
+                              evaluate (
+                                  "JSON.stringify([typeof KQHost, KQHost.active, document.body.classList.contains('hosted'),"
+                                  " document.querySelectorAll('.liteKnob').length, document.styleSheets.length])",
+                                  answer);
+                          },
+                          [this] { return answer.isNotEmpty(); }, 5000});
+        steps.push_back ({"check", [this] { check (answer.startsWith ("[\"object\",true,true,"), "page globals: " + answer); },
+                          [] { return true; }, 0});
+
+        // Scripts are served without a charset: their texts must read the same whatever the view assumes.
+        steps.push_back ({"texts of the page's scripts",
+                          [this]
+                          {
+                              // Non-ASCII answers are escaped: only the page's texts are under test here.
+                              evaluate ("JSON.stringify([document.querySelector('.liteSeal').textContent, "
+                                        "document.querySelector('.liteName span').textContent]).replace(/[^\\x00-\\x7f]/g, "
+                                        "c => '\\\\u' + c.charCodeAt(0).toString(16).padStart(4, '0'))",
+                                        answer);
+                          },
+                          [this] { return answer.isNotEmpty(); }, 5000});
+        steps.push_back (
+            {"check",
+             [this] { check (answer == "[\"Lite \\u00b7 Free\",\"Tide filter \\u00b7 Lite\"]", "seal and tagline: " + answer); },
+             [] { return true; }, 0});
+
+        steps.push_back ({"record pushed states",
+                          [this]
+                          {
+                              param ("freq")->setValueNotifyingHost (param ("freq")->convertTo0to1 (1234.0f));
+                              evaluate ("window.__kqStates = []; window.__JUCE__.backend.addEventListener('kqState', d => "
+                                        "window.__kqStates.push(d)); 'listening'",
+                                        answer);
+                          },
+                          [this] { return answer == "listening"; }, 5000});
+        steps.push_back ({"wait for pushes", [this] { waitUntil = juce::Time::getMillisecondCounter() + 500; },
+                          [this] { return juce::Time::getMillisecondCounter() > waitUntil; }, 2000});
+        steps.push_back ({"read the last push",
+                          [this]
+                          { evaluate ("JSON.stringify({n: __kqStates.length, s: __kqStates[__kqStates.length - 1]})", answer); },
+                          [this] { return answer.isNotEmpty(); }, 5000});
+        steps.push_back (
+            {"check",
+             [this]
+             {
+                 const auto parsed = juce::JSON::parse (answer);
+                 const auto state = parsed["s"];
+                 const auto p = state["p"];
+                 check ((int) parsed["n"] >= 5, "about thirty pushes a second: " + parsed["n"].toString() + " in 0.5 s");
+                 check (std::abs ((double) p["freq"] - 1234.0) < 0.5, "p.freq follows the host: " + p["freq"].toString());
+                 check (std::abs ((double) p["res"] - 35.0) < 1e-3 && (int) p["div"] == 4 && p["bypass"].isBool(),
+                        "p carries res, div and bypass: " + juce::JSON::toString (p, true));
+                 check (state["x"]["type"].toString() == "meter", "x is the engine's telemetry");
+                 check (state.hasProperty ("clip") && state.hasProperty ("bpm") && state.hasProperty ("hasPos"),
+                        "state carries clip, bpm and hasPos");
+                 check (!state.hasProperty ("ui"), "a periodic push carries no ui");
+             },
+             [] { return true; }, 0});
+
+        steps.push_back ({"restore a state: the next push is full",
+                          [this]
+                          {
+                              juce::MemoryBlock chunk;
+                              processor->getStateInformation (chunk);
+                              processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+                              waitUntil = juce::Time::getMillisecondCounter() + 300;
+                          },
+                          [this] { return juce::Time::getMillisecondCounter() > waitUntil; }, 2000});
+        steps.push_back ({"read the full push",
+                          [this]
+                          {
+                              evaluate ("JSON.stringify(__kqStates.filter(s => 'ui' in s).map(s => [typeof s.ui, s.sr, "
+                                        "s.standalone]))",
+                                        answer);
+                          },
+                          [this] { return answer.isNotEmpty(); }, 5000});
+        steps.push_back (
+            {"check", [this] { check (answer == "[[\"string\",48000,false]]", "one full push after the restore: " + answer); },
+             [] { return true; }, 0});
+
+        steps.push_back ({"the page sets a parameter",
+                          [this]
+                          {
+                              evaluate ("window.__JUCE__.backend.emitEvent('kq', {t: 'set', id: 'res', v: 77}); 'sent'", answer);
+                              waitUntil = juce::Time::getMillisecondCounter() + 300;
+                          },
+                          [this] { return answer == "sent" && juce::Time::getMillisecondCounter() > waitUntil; }, 5000});
+        steps.push_back ({"check",
+                          [this]
+                          {
+                              const auto res = param ("res")->convertFrom0to1 (param ("res")->getValue());
+                              check (std::abs (res - 77.0f) < 1e-3f, "res moved by the page: " + juce::String (res));
+                          },
+                          [] { return true; }, 0});
+
+        steps.push_back ({"served files and their types",
+                          [this]
+                          {
+                              evaluate (
+                                  "window.__kqFetch = ''; Promise.all(['index.html', 'kq-host.js', 'kq-lite.css', "
+                                  "'Italiana-n400.woff2', 'nothing.js'].map(n => fetch(n).then(r => r.arrayBuffer().then(b => "
+                                  "n + ' ' + r.status + ' ' + r.headers.get('content-type') + ' ' + b.byteLength), e => n + "
+                                  "' failed'))).then(a => window.__kqFetch = a.join('|')); 'fetching'",
+                                  answer);
+                          },
+                          [this] { return answer == "fetching"; }, 5000});
+        steps.push_back ({"collect",
+                          [this]
+                          {
+                              fetched = {};
+                              pollFetch();
+                          },
+                          [this] { return fetched.isNotEmpty(); }, 8000});
+        steps.push_back ({"check",
+                          [this]
+                          {
+                              const auto files = juce::StringArray::fromTokens (fetched, "|", "");
+                              check (files.size() == 5, "five answers: " + fetched);
+                              check (files[0].startsWith ("index.html 200 text/html"), files[0]);
+                              check (files[1].startsWith ("kq-host.js 200 text/javascript"), files[1]);
+                              check (files[2].startsWith ("kq-lite.css 200 text/css"), files[2]);
+                              check (files[3] == "Italiana-n400.woff2 200 font/woff2 10100", files[3]);
+                              check (!files[4].contains (" 200 "), "an unknown file is not served: " + files[4]);
+                          },
+                          [] { return true; }, 0});
+
+        steps.push_back ({"navigation away is refused",
+                          [this]
+                          {
+                              evaluate ("window.open('https://example.com/'); location.href = 'https://example.com/'; 'tried'",
+                                        answer);
+                              waitUntil = juce::Time::getMillisecondCounter() + 800;
+                          },
+                          [this] { return answer.isNotEmpty() && juce::Time::getMillisecondCounter() > waitUntil; }, 5000});
+        steps.push_back ({"where is the page", [this] { evaluate ("location.href + ' ' + typeof KQHost", answer); },
+                          [this] { return answer.isNotEmpty(); }, 5000});
+        steps.push_back ({"check",
+                          [this]
+                          {
+                              check (answer.startsWith (juce::WebBrowserComponent::getResourceProviderRoot()) &&
+                                         answer.endsWith ("object"),
+                                     "still on the stored page: " + answer);
+                          },
+                          [] { return true; }, 0});
+
+        if (const auto shot = juce::SystemStats::getEnvironmentVariable ("KQ_EDITOR_SCREENSHOT", {}); shot.isNotEmpty())
+        {
+            steps.push_back ({"screenshot",
+                              [this, shot]
+                              {
+                                  screenshot.start (juce::StringArray{"import", "-window", "root", "-crop",
+                                                                      juce::String (editor->getWidth()) + "x" +
+                                                                          juce::String (editor->getHeight()) + "+0+0",
+                                                                      shot});
+                              },
+                              [this] { return !screenshot.isRunning(); }, 10000});
+        }
+    }
+
+    void pollFetch()
+    {
+        editor->getWebView()->evaluateJavascript ("window.__kqFetch",
+                                                  [this] (juce::WebBrowserComponent::EvaluationResult r)
+                                                  {
+                                                      if (const auto* v = r.getResult();
+                                                          v != nullptr && v->toString().isNotEmpty())
+                                                          fetched = v->toString();
+                                                      else
+                                                          juce::Timer::callAfterDelay (100, [this] { pollFetch(); });
+                                                  });
+    }
+
+    void startStep()
+    {
+        if (current >= (int) steps.size())
+        {
+            stopTimer();
+            std::cout << (failures == 0 ? "editor end-to-end: passed" : "editor end-to-end: FAILED") << std::endl;
+            if (onFinished)
+                onFinished (failures == 0);
+            return;
+        }
+        stepStarted = juce::Time::getMillisecondCounter();
+        if (steps[(size_t) current].name != "check")
+            std::cout << "- " << steps[(size_t) current].name << std::endl;
+        steps[(size_t) current].start();
+    }
+
+    void timerCallback() override
+    {
+        if (current >= (int) steps.size())
+            return;
+
+        auto& step = steps[(size_t) current];
+        if (step.done())
+        {
+            ++current;
+            startStep();
+        }
+        else if ((int) (juce::Time::getMillisecondCounter() - stepStarted) > step.timeoutMs)
+        {
+            check (false, "timed out: " + step.name);
+            current = (int) steps.size();
+            startStep();
+        }
+    }
+
+    std::unique_ptr<kq::ShellProcessor> processor;
+    std::unique_ptr<kq::ShellEditor> editor;
+    std::vector<Step> steps;
+    int current = 0;
+    int failures = 0;
+    juce::uint32 stepStarted = 0, waitUntil = 0;
+    juce::String answer, fetched;
+    juce::ChildProcess screenshot;
+};
+
+class EndToEndApp final : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "Editor end-to-end"; }
+    const juce::String getApplicationVersion() override { return "1"; }
+
+    void initialise (const juce::String&) override
+    {
+        run = std::make_unique<EndToEnd>();
+        run->onFinished = [this] (bool passed)
+        {
+            setApplicationReturnValue (passed ? 0 : 1);
+            juce::MessageManager::callAsync ([] { juce::JUCEApplication::quit(); });
+        };
+    }
+
+    void shutdown() override { run.reset(); }
+
+private:
+    std::unique_ptr<EndToEnd> run;
+};
+} // namespace
+
+// The program's own main: JUCE's application start also runs this program as the web view's
+// child process when it is started with the web view's command line.
+int main (int argc, char* argv[])
+{
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new EndToEndApp(); };
+    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+}
