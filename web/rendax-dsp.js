@@ -70,7 +70,7 @@ function orvaleRendaxMath() {
   function driveK(drive) { return 4 * drive / 100; }
   function driveGain(circuit, drive) {
     const k = driveK(drive);
-    return circuit === 'bite' ? pow(1 + k * k * k * k, 0.25) : sqrt(1 + k * k);
+    return circuit === 'bite' ? sqrt(sqrt(1 + k * k * k * k)) : sqrt(1 + k * k);
   }
   function rateOf(p) {
     if (!p.sync) return p.rate;
@@ -110,7 +110,7 @@ function orvaleRendaxMath() {
       }
       default: {
         const a = hash(n), b = hash((n + 1) & 0xfffff);
-        return a + (b - a) * ph * ph * (3 - 2 * ph);
+        return a + (b - a) * (ph * ph * (3 - 2 * ph));
       }
     }
   }
@@ -197,7 +197,7 @@ function orvaleRendaxWorklet(B, M) {
     if (bt <= 0 || k <= 0) return soft;
     const u = k * x, u1 = k * x1, du = u - u1;
     const mean = du > 1e-4 || du < -1e-4 ? (had(u) - had(u1)) / du : hardF((u1 + u) / 2);
-    const hard = pow(1 + k * k * k * k, 0.25) / k * mean;
+    const hard = sqrt(sqrt(1 + k * k * k * k)) / k * mean;
     return bt >= 1 ? hard : soft + bt * (hard - soft);
   }
 
@@ -211,7 +211,7 @@ function orvaleRendaxWorklet(B, M) {
       const bt = cv[BT];
       let r = 0;
       if (bt < 1) { const e = cv[KIN] * 0.5 * be; r = (1 - bt) / sqrt(1 + e * e); }
-      if (bt > 0) { const e = BITE_C * be; r = r + bt / pow(1 + e * e * e * e, 0.25); }
+      if (bt > 0) { const e = BITE_C * be; r = r + bt / sqrt(sqrt(1 + e * e * e * e)); }
       keff = 2 - (2 - cv[K_]) * r;
       m[o + 2] = keff;
     } else {

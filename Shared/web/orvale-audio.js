@@ -246,7 +246,7 @@
           if (v === 'input') {
             if (els.monitor) els.monitor.value = -60;
             eng.mon.gain.value = 0;
-            label = 'Live input · monitor muted';
+            label = 'Live input \u00b7 monitor muted';
             return navigator.mediaDevices.getUserMedia({
               audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false }
             }).then(function (stream) {
@@ -297,7 +297,7 @@
           eng.playing = true;
           post({ type: 'host', playing: true, ppq: 0 });
           playButton(true);
-          status(label + ' · ' + (ctx.sampleRate / 1000).toFixed(1) + ' kHz');
+          status(label + ' \u00b7 ' + (ctx.sampleRate / 1000).toFixed(1) + ' kHz');
         });
       }).catch(function (err) {
         stop();
@@ -315,7 +315,7 @@
 
     function loadFile(file) {
       return ensure().then(function () {
-        status('Reading ' + file.name + '…');
+        status('Reading ' + file.name + '\u2026');
         return file.arrayBuffer();
       }).then(function (bytes) {
         return eng.ctx.decodeAudioData(bytes);
