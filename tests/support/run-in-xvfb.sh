@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # run-in-xvfb.sh SECONDS PROGRAM [ARGS...]
 # Runs a program that opens windows (and perhaps a web view, whose WebKit child process can
-# outlive a killed parent) on its own virtual display, in its own process group, and ends the
-# whole group afterwards, whatever happened.
+# outlive a killed parent and spin) on its own virtual display, in a session of its own, and
+# ends everything in that session afterwards, whatever happened.
 set -u
 limit="$1"
 shift
@@ -11,7 +11,8 @@ setsid xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" timeout --kill-afte
 leader=$!
 wait "$leader"
 status=$?
-kill -TERM -- "-$leader" 2>/dev/null
+# timeout puts its command in a process group of its own, so end the whole session.
+pkill -TERM -s "$leader" 2>/dev/null
 sleep 0.5
-kill -KILL -- "-$leader" 2>/dev/null
+pkill -KILL -s "$leader" 2>/dev/null
 exit "$status"
