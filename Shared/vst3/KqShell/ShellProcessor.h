@@ -108,7 +108,7 @@ private:
     void processSlice (juce::AudioBuffer<float>& buffer, int offset, int numSamples, int chans, const HostInfo& host,
                        float& blockPeak, double& blockSum);
     float restingBypassFade() const;
-    void clampRestoredValues (juce::ValueTree& restored) const;
+    void checkRestoredValues (juce::ValueTree& restored) const;
 
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> sidechainBuffer;

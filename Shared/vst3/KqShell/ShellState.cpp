@@ -1,6 +1,7 @@
 #include "ShellProcessor.h"
 
 #include <cmath>
+#include <vector>
 
 namespace kq
 {
@@ -70,24 +71,40 @@ void ShellProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
-void ShellProcessor::clampRestoredValues (juce::ValueTree& restored) const
+void ShellProcessor::checkRestoredValues (juce::ValueTree& restored) const
 {
+    // JUCE's tree takes a value from every child that carries a parameter's id, whatever its type.
+    std::vector<bool> named (definition.params.size(), false);
+
     for (auto child : restored)
     {
-        if (!child.hasType (paramType))
-            continue;
-
         const auto index = indexOfParam (child.getProperty (idProperty).toString());
-        if (index < 0 || !child.hasProperty (valueProperty))
+        if (index < 0)
             continue;
 
+        named[(size_t) index] = true;
         const auto& spec = definition.params[(size_t) index];
         double value = 0.0;
 
-        if (!readFiniteNumber (child.getProperty (valueProperty), value))
+        // No value at all means the default, as JUCE's tree reads it; so does one that is no number.
+        if (!child.hasProperty (valueProperty) || !readFiniteNumber (child.getProperty (valueProperty), value))
             child.setProperty (valueProperty, (double) spec.defaultValue, nullptr);
         else if (value < spec.minValue || value > spec.maxValue)
             child.setProperty (valueProperty, juce::jlimit ((double) spec.minValue, (double) spec.maxValue, value), nullptr);
+    }
+
+    // A parameter the chunk does not name keeps its value, as JUCE does; the tree gets that
+    // value too, or the next save would store the parameter without one and a later
+    // restore would fall back to its default.
+    for (size_t index = 0; index < named.size(); ++index)
+    {
+        if (named[index])
+            continue;
+
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, definition.params[index].id, nullptr);
+        child.setProperty (valueProperty, (double) rawValues[index]->load(), nullptr);
+        restored.appendChild (child, nullptr);
     }
 }
 
@@ -120,7 +137,7 @@ void ShellProcessor::setStateInformation (const void* data, int sizeInBytes)
     restored.removeProperty (uiProperty, nullptr);
     restored.removeProperty (winScaleProperty, nullptr);
     restored.removeProperty (engineProperty, nullptr);
-    clampRestoredValues (restored);
+    checkRestoredValues (restored);
 
     tree.replaceState (restored);
     stateVersion.fetch_add (1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -278,6 +279,40 @@ TEST (SavedState, ThePreviousStatesPropertiesNeverComeBack)
     restore (p, chunkOf ("<KQPLUGIN winScale=\"1.5\"/>"));
     p.winScale = 2.0;
     EXPECT_DOUBLE_EQ (xmlOf (saved (p))->getDoubleAttribute ("winScale"), 2.0);
+}
+
+TEST (SavedState, ParametersAChunkDoesNotNameKeepTheirValueThroughTheNextSave)
+{
+    kq::ShellProcessor p;
+    kqtest::setParam (p, "freq", 2000.0f);
+    kqtest::setParam (p, "res", 80.0f);
+
+    // An older or partial chunk: only mix, and a res without a value (which means its default).
+    restore (p, chunkOf ("<KQPLUGIN><PARAM id=\"mix\" value=\"30\"/><PARAM id=\"res\"/></KQPLUGIN>"));
+    EXPECT_NEAR (kqtest::paramValue (p, "freq"), 2000.0f, 0.01f);
+    EXPECT_NEAR (kqtest::paramValue (p, "res"), 35.0f, 1e-3f);
+    EXPECT_NEAR (kqtest::paramValue (p, "mix"), 30.0f, 1e-3f);
+
+    kq::ShellProcessor reloaded;
+    restore (reloaded, saved (p));
+    EXPECT_NEAR (kqtest::paramValue (reloaded, "freq"), 2000.0f, 0.01f);
+    EXPECT_NEAR (kqtest::paramValue (reloaded, "res"), 35.0f, 1e-3f);
+    EXPECT_NEAR (kqtest::paramValue (reloaded, "mix"), 30.0f, 1e-3f);
+}
+
+TEST (SavedState, EveryChildCarryingAnIdIsChecked)
+{
+    // The tree takes values from any child with a parameter's id, duplicates included.
+    kq::ShellProcessor p;
+    restore (p, chunkOf ("<KQPLUGIN><PARAM id=\"res\" value=\"20\"/><OTHER id=\"res\" value=\"nan\"/>"
+                         "<PARAM id=\"mix\" value=\"10\"/><PARAM id=\"mix\" value=\"900\"/></KQPLUGIN>"));
+    const auto res = kqtest::paramValue (p, "res");
+    const auto mix = kqtest::paramValue (p, "mix");
+    EXPECT_TRUE (std::isfinite (res));
+    EXPECT_GE (res, 0.0f);
+    EXPECT_LE (res, 100.0f);
+    EXPECT_GE (mix, 0.0f);
+    EXPECT_LE (mix, 100.0f);
 }
 
 } // namespace
