@@ -14,25 +14,24 @@ void FilterBank::selectCircuits (const double* cv, const double* tv) noexcept
 
     // A circuit or section that is off comes back from silence; a damping slot that is not
     // worked out holds the plain damping.
-    const Stereo zero, damping = Stereo::both (cv[K_]);
-    for (int p = 0; p < circuits::OSR; ++p)
+    const double damping = cv[K_];
+    for (int e = 0; e < LANES; ++e)
     {
-        Stereo* m = ch + circuits::SN * p;
         if (!svfOn)
         {
             for (int s = 0; s < 6; ++s)
-                m[s] = zero;
+                mem[s][e] = 0.0;
         }
         else if (!two)
         {
-            m[3] = m[4] = zero;
-            m[5] = damping;
+            mem[3][e] = mem[4][e] = 0.0;
+            mem[5][e] = damping;
         }
         if (!nl)
-            m[2] = m[5] = damping;
+            mem[2][e] = mem[5][e] = damping;
         if (!ladOn)
             for (int s = 6; s < 10; ++s)
-                m[s] = zero;
+                mem[s][e] = 0.0;
     }
 }
 
@@ -40,33 +39,31 @@ void FilterBank::cleanFilterState (const double* cv) noexcept
 {
     const double damping = cv[glide::K_];
 
-    for (int p = 0; p < circuits::OSR; ++p)
+    for (int s = 0; s < circuits::SN; ++s)
     {
-        Stereo* m = ch + circuits::SN * p;
-        for (int s = 0; s < circuits::SN; ++s)
+        const bool dampingSlot = s == 2 || s == 5;
+        for (int e = 0; e < LANES; ++e)
         {
-            const bool dampingSlot = s == 2 || s == 5;
-            const auto clean = [dampingSlot, damping] (double v)
-            {
-                if (!(v > -1e6 && v < 1e6))
-                    return dampingSlot ? damping : 0.0;
-                if (!dampingSlot && v > -1e-20 && v < 1e-20)
-                    return 0.0;
-                return v;
-            };
-            m[s] = m[s].map (clean);
+            double& v = mem[s][e];
+            if (!(v > -1e6 && v < 1e6))
+                v = dampingSlot ? damping : 0.0;
+            if (!dampingSlot && v > -1e-20 && v < 1e-20)
+                v = 0.0;
         }
     }
 
-    xp = xp.map ([] (double v) { return std::isfinite (v) ? v : 0.0; });
+    for (auto& v : xp)
+        if (!std::isfinite (v))
+            v = 0.0;
 }
 
 void FilterBank::reset() noexcept
 {
-    for (auto& v : ch)
-        v = Stereo();
+    for (auto& row : mem)
+        for (auto& v : row)
+            v = 0.0;
     kk = 0;
-    xp = Stereo();
+    xp[0] = xp[1] = 0.0;
 }
 
 } // namespace rendax

@@ -2,72 +2,84 @@
 
 #include "FilterCircuits.h"
 #include "GlidingValues.h"
-#include "StereoSample.h"
+
+#include <KqFx/HalfBand.h>
 
 namespace rendax
 {
 
-/** Both channels' filter memory and the per-sample circuits, run at 8x on both channels at once.
+/** Both channels' filter memory and the circuits, run at 8x.
 
     The memory exists eight times per channel: the eight sub-samples of a host sample each run
     through their own copy, so every copy runs at the host rate with the host-rate coefficient.
-    Copy p occupies slots 10p to 10p + 9: the first state-variable section's two integrators and
-    its last damping, the same for the second section, then the ladder's four stages. Lane 0 of
-    every slot is the left channel, lane 1 the right; both channels always take the same number
-    of steps, so one copy counter serves both.
+    Each copy holds ten numbers (slots): the first state-variable section's two integrators and
+    the damping it used last, the same for the second section, then the ladder's four stages.
+
+    The sixteen copies of a host sample (eight per channel) are independent of one another, so
+    they are kept as sixteen lanes, lane 2p + channel for copy p, and every step runs over all
+    lanes at once: the same arithmetic for each lane, which the compiler may put in vectors.
+    Both channels always take the same number of steps, so one copy counter serves both; after
+    the eight calls of a host sample it is back at 0.
 */
 struct FilterBank
 {
-    static constexpr int SLOTS = circuits::OSR * circuits::SN;
+    static constexpr int LANES = 2 * circuits::OSR;
 
-    Stereo ch[SLOTS];
-    int kk = 0;  // the copy that the next call uses
-    Stereo xp;   // the previous 8x input
-    Stereo gNow; // cutoff coefficient of the current host sample
+    double mem[circuits::SN][LANES]{}; // mem[slot][2 * copy + channel]
+    int kk = 0;                        // the copy that the next call uses
+    double xp[2]{};                    // each channel's previous 8x input
+    double gNow[2]{};                  // each channel's cutoff coefficient for the current host sample
     bool svfOn = true, ladOn = false, two = false, nl = false;
     circuits::HermiteTable HAD; // Bite's curve and its antiderivative
 
+    /** Slot s of memory copy p of a channel. */
+    double& slot (int copy, int s, int channel) noexcept { return mem[s][2 * copy + channel]; }
+    double slot (int copy, int s, int channel) const noexcept { return mem[s][2 * copy + channel]; }
+
+    /** How the drive curve is taken for a host sample. */
+    enum class Drive
+    {
+        mean,  // DRIVE 0: the mean of the two 8x samples, exactly what the soft curve gives at k = 0
+        soft,  // the soft curve only
+        hard,  // Bite's hard curve only
+        blend, // both, cross-fading by Bite's share
+    };
+
     /** What the eight calls of one host sample share: the gliding values of the sample and what
-        follows from them and the cutoff, worked out once instead of eight times. */
+        follows from them and the cutoff, worked out once, spread over the lanes. */
     struct SampleCoefficients
     {
-        Stereo g;
-        // state-variable circuit
+        double g[LANES], plainDenominator[LANES];   // (K_ + g) g + 1: the divisor while the damping is plain
+        double G[LANES], a[LANES], feedback[LANES]; // ladder: g / (g + 1), the loop's solution, a K (1 - G)
         double kin, k2, softGain, hardGain, bt, kDamp, kinHalf, mh, mb, ml, w24;
-        bool softOnly;
-        // ladder
-        Stereo G, a, feedback; // feedback: a K (1 - G)
         double lk, lgi, lgo, xf, m0, m1, m2, m3, m4, mx;
+        Drive drive;
         bool mxOn;
     };
 
-    SampleCoefficients coefficients (const double* cv) const noexcept
+    void coefficients (const double* cv, SampleCoefficients& c) const noexcept
     {
         using namespace glide;
-        SampleCoefficients c;
-        c.g = gNow;
 
         c.kin = cv[KIN];
         c.k2 = c.kin * c.kin;
         c.softGain = std::sqrt (1.0 + c.k2);
         c.bt = cv[BT];
-        c.softOnly = c.bt <= 0.0 || c.kin < 1e-9;
-        c.hardGain = c.softOnly ? 0.0 : circuits::fourthRoot (1.0 + c.kin * c.kin * c.kin * c.kin) / c.kin;
+        const bool softOnly = c.bt <= 0.0 || c.kin < 1e-9;
+        if (c.kin >= 0.0 && c.kin <= 0.0)
+            c.drive = Drive::mean;
+        else if (softOnly)
+            c.drive = Drive::soft;
+        else
+            c.drive = c.bt >= 1.0 ? Drive::hard : Drive::blend;
+        c.hardGain = softOnly ? 0.0 : circuits::fourthRoot (1.0 + c.kin * c.kin * c.kin * c.kin) / c.kin;
         c.kDamp = cv[K_];
         c.kinHalf = c.kin * 0.5;
         c.mh = cv[MH];
         c.mb = cv[MB];
         c.ml = cv[ML];
         c.w24 = cv[W24];
-
         c.lk = cv[LK];
-        if (ladOn)
-        {
-            c.G = gNow / (gNow + 1.0);
-            const Stereo G2 = c.G * c.G;
-            c.a = 1.0 / (G2 * c.lk * G2 + 1.0);
-            c.feedback = c.a * c.lk * (1.0 - c.G);
-        }
         c.lgi = cv[LGI];
         c.lgo = cv[LGO];
         c.xf = cv[XF];
@@ -78,79 +90,69 @@ struct FilterBank
         c.m4 = cv[M4];
         c.mx = cv[MX];
         c.mxOn = !(c.mx >= 0.0 && c.mx <= 0.0); // a NaN counts as not 0
-        return c;
-    }
 
-    /** One 8x sample of both channels through the circuits in use, on the next memory copy. */
-    inline Stereo filterSample (Stereo x, const SampleCoefficients& c) noexcept
-    {
-        const Stereo x1 = xp;
-        Stereo* m = ch + circuits::SN * kk;
-        kk = (kk + 1) & 7;
-        xp = x;
-
-        Stereo y;
-
-        if (svfOn)
+        const double gL = gNow[0], gR = gNow[1];
+        const double plainL = (c.kDamp + gL) * gL + 1.0, plainR = (c.kDamp + gR) * gR + 1.0;
+        for (int e = 0; e < LANES; e += 2)
         {
-            Stereo v;
-            const Stereo soft = c.softOnly || c.bt < 1.0
-                                    ? c.softGain * (x1 + x) / (sqrt (1.0 + c.k2 * x1 * x1) + sqrt (1.0 + c.k2 * x * x))
-                                    : Stereo();
-            if (c.softOnly)
-            {
-                v = soft;
-            }
-            else
-            {
-                const Stereo u = c.kin * x;
-                const Stereo u1 = c.kin * x1;
-                const Stereo mean (hardMean (u1.left(), u.left()), hardMean (u1.right(), u.right()));
-                const Stereo hard = c.hardGain * mean;
-                v = c.bt >= 1.0 ? hard : soft + c.bt * (hard - soft);
-            }
-
-            y = svfStep (m, v, c);
-            if (two)
-            {
-                const Stereo y2 = svfStep (m + 3, y, c);
-                y = y + c.w24 * (y2 - y);
-            }
+            c.g[e] = gL;
+            c.g[e + 1] = gR;
+            c.plainDenominator[e] = plainL;
+            c.plainDenominator[e + 1] = plainR;
         }
 
         if (ladOn)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const double g = gNow[ch];
+                const double G = g / (g + 1.0);
+                const double G2 = G * G;
+                const double a = 1.0 / (G2 * c.lk * G2 + 1.0);
+                const double feedback = a * c.lk * (1.0 - G);
+                for (int e = ch; e < LANES; e += 2)
+                {
+                    c.G[e] = G;
+                    c.a[e] = a;
+                    c.feedback[e] = feedback;
+                }
+            }
+    }
+
+    /** The eight 8x sub-samples of one host sample, both channels interleaved (in[2s + channel]),
+        in time order, each through its own memory copy. Specialised for the chunk's circuits. */
+    template <bool SVF, bool TWO, bool NL, bool LAD>
+    KQFX_INLINE void filterHostSample (const double* in, double* out, const SampleCoefficients& c) noexcept
+    {
+        // Each lane's previous 8x input: the other copies' inputs, one sub-sample back.
+        double x1[LANES];
+        x1[0] = xp[0];
+        x1[1] = xp[1];
+        for (int e = 2; e < LANES; ++e)
+            x1[e] = in[e - 2];
+        xp[0] = in[LANES - 2];
+        xp[1] = in[LANES - 1];
+
+        double y[LANES] = {};
+        if (SVF)
         {
-            using circuits::softClip;
-            const Stereo G = c.G;
-            const Stereo xin = x * c.lgi;
-            const Stereo xin1 = x1 * c.lgi;
-            const Stereo fb = c.feedback * (((m[6] * G + m[7]) * G + m[8]) * G + m[9]);
-            const Stereo a0 = c.a * xin1 - fb, a1 = c.a * xin - fb;
-            const Stereo y0 (circuits::softClipMean (a0.left(), a1.left()), circuits::softClipMean (a0.right(), a1.right()));
-
-            Stereo st = (y0 - m[6]) * G;
-            const Stereo y1 = st + m[6];
-            m[6] = y1 + st;
-            st = (y1.map (softClip) - m[7]) * G;
-            const Stereo y2 = st + m[7];
-            m[7] = y2 + st;
-            st = (y2.map (softClip) - m[8]) * G;
-            const Stereo y3 = st + m[8];
-            m[8] = y3 + st;
-            st = (y3.map (softClip) - m[9]) * G;
-            const Stereo y4 = st + m[9];
-            m[9] = y4 + st;
-
-            Stereo extra;
-            if (c.mxOn)
-                extra = c.mx * Stereo (circuits::softClipMean (xin1.left(), xin.left()),
-                                       circuits::softClipMean (xin1.right(), xin.right()));
-
-            const Stereo lad = (c.m0 * y0 + c.m1 * y1 + c.m2 * y2 + c.m3 * y3 + c.m4 * y4 + extra) * c.lgo;
-            y = y + c.xf * (lad - y);
+            double v[LANES];
+            driveCurve (in, x1, c, v);
+            if (!NL)
+                stateVariable<TWO, plainDamping> (v, c, y);
+            else if (c.bt <= 0.0)
+                stateVariable<TWO, softDamping> (v, c, y);
+            else if (c.bt >= 1.0)
+                stateVariable<TWO, biteDamping> (v, c, y);
+            else
+                stateVariable<TWO, softDamping | biteDamping> (v, c, y);
         }
+        if (LAD)
+            for (int e = 0; e < LANES; ++e)
+                y[e] = y[e] + c.xf * (ladder (e, x1[e], in[e], c) - y[e]);
 
-        return y;
+        for (int e = 0; e < LANES; ++e)
+            out[e] = y[e];
+        kk = (kk + circuits::OSR) & 7;
     }
 
     /** Works out which circuits run this chunk and presets the memory of those that do not. */
@@ -159,46 +161,140 @@ struct FilterBank
     /** Clears memory that ran away or stopped being a number, and flushes tiny values. */
     void cleanFilterState (const double* cv) noexcept;
 
-    /** All memory 0, the copy counter and the previous input too. */
+    /** All memory 0, the copy counter and the previous inputs too. */
     void reset() noexcept;
 
 private:
-    /** One sample through one state-variable section whose three numbers start at m. */
-    inline Stereo svfStep (Stereo* m, Stereo x, const SampleCoefficients& c) noexcept
+    /** The input of the state-variable circuit: the drive curve averaged over the line from the
+        previous 8x sample to this one. */
+    KQFX_INLINE void driveCurve (const double* x, const double* x1, const SampleCoefficients& c, double* v) const noexcept
     {
-        const Stereo g = c.g;
-        const Stereo ic1 = m[0], ic2 = m[1];
-        const Stereo t = ic1 + g * (x - ic2);
+        switch (c.drive)
+        {
+            case Drive::mean: // sqrt (1) * (x1 + x) / (sqrt (1) + sqrt (1)), to the bit
+                for (int e = 0; e < LANES; ++e)
+                    v[e] = (x1[e] + x[e]) * 0.5;
+                break;
+            case Drive::soft:
+                for (int e = 0; e < LANES; ++e)
+                    v[e] = softCurve (x1[e], x[e], c);
+                break;
+            case Drive::hard:
+                for (int e = 0; e < LANES; ++e)
+                    v[e] = c.hardGain * hardMean (c.kin * x1[e], c.kin * x[e]);
+                break;
+            case Drive::blend:
+                for (int e = 0; e < LANES; ++e)
+                {
+                    const double soft = softCurve (x1[e], x[e], c);
+                    const double hard = c.hardGain * hardMean (c.kin * x1[e], c.kin * x[e]);
+                    v[e] = soft + c.bt * (hard - soft);
+                }
+                break;
+        }
+    }
 
-        Stereo keff;
-        if (nl)
+    static double softCurve (double x1, double x, const SampleCoefficients& c) noexcept
+    {
+        return c.softGain * (x1 + x) / (std::sqrt (1.0 + c.k2 * x1 * x1) + std::sqrt (1.0 + c.k2 * x * x));
+    }
+
+    // How a section's damping is found: plain, or following the band-pass level through the
+    // soft law (Clean driven), Bite's law, or both while Bite's share is between 0 and 1.
+    static constexpr int plainDamping = 0, softDamping = 1, biteDamping = 2;
+
+    /** The state-variable circuit over all lanes: one section, or two for 24 dB. The damping law
+        is fixed for the host sample, so the lanes run as straight code. */
+    template <bool TWO, int DAMPING>
+    KQFX_INLINE void stateVariable (const double* v, const SampleCoefficients& c, double* y) noexcept
+    {
+        for (int e = 0; e < LANES; ++e)
+        {
+            double s = svfStep<DAMPING> (e, 0, v[e], c);
+            if (TWO)
+            {
+                const double s2 = svfStep<DAMPING> (e, 3, s, c);
+                s = s + c.w24 * (s2 - s);
+            }
+            y[e] = s;
+        }
+    }
+
+    /** One sample through one state-variable section of lane e, whose three numbers are slots
+        o, o + 1 and o + 2. */
+    template <int DAMPING>
+    KQFX_INLINE double svfStep (int e, int o, double x, const SampleCoefficients& c) noexcept
+    {
+        const double g = c.g[e];
+        const double ic1 = mem[o][e], ic2 = mem[o + 1][e];
+        const double t = ic1 + g * (x - ic2);
+
+        double keff, bp;
+        if (DAMPING != plainDamping)
         {
             // The damping follows the band-pass level, estimated with the damping used last.
-            const Stereo be = t / ((g + m[2]) * g + 1.0);
-            Stereo r;
-            if (c.bt < 1.0)
+            const double be = t / ((g + mem[o + 2][e]) * g + 1.0);
+            double r = 0.0;
+            if (DAMPING & softDamping) // Bite's share below 1
             {
-                const Stereo e = c.kinHalf * be;
-                r = (1.0 - c.bt) / sqrt (1.0 + e * e);
+                const double s = c.kinHalf * be;
+                r = (1.0 - c.bt) / std::sqrt (1.0 + s * s);
             }
-            if (c.bt > 0.0)
+            if (DAMPING & biteDamping) // Bite's share above 0
             {
-                const Stereo e = circuits::BITE_C * be;
-                r = r + c.bt / sqrt (sqrt (1.0 + e * e * e * e));
+                const double s = circuits::BITE_C * be;
+                r = r + c.bt / circuits::fourthRoot (1.0 + s * s * s * s);
             }
             keff = 2.0 - (2.0 - c.kDamp) * r;
-            m[2] = keff;
+            mem[o + 2][e] = keff;
+            bp = t / ((keff + g) * g + 1.0);
         }
         else
         {
-            keff = Stereo::both (c.kDamp);
+            keff = c.kDamp;
+            bp = t / c.plainDenominator[e];
         }
 
-        const Stereo bp = t / ((keff + g) * g + 1.0);
-        const Stereo lp = ic2 + g * bp;
-        m[0] = 2.0 * bp - ic1;
-        m[1] = 2.0 * lp - ic2;
+        const double lp = ic2 + g * bp;
+        mem[o][e] = 2.0 * bp - ic1;
+        mem[o + 1][e] = 2.0 * lp - ic2;
         return c.mh * (x - keff * bp - lp) + c.mb * bp + c.ml * lp;
+    }
+
+    /** The ladder of lane e: four saturating one-pole stages in one loop, the types mixed from
+        the stage outputs. */
+    KQFX_INLINE double ladder (int e, double x1, double x, const SampleCoefficients& c) noexcept
+    {
+        using circuits::softClip;
+        using circuits::softClipMean;
+
+        const double G = c.G[e];
+        const double xin = x * c.lgi;
+        const double xin1 = x1 * c.lgi;
+        double& s1 = mem[6][e];
+        double& s2 = mem[7][e];
+        double& s3 = mem[8][e];
+        double& s4 = mem[9][e];
+
+        // What the loop will give, as if the stages did not bend: the loop closes without a delay.
+        const double fb = c.feedback[e] * (((s1 * G + s2) * G + s3) * G + s4);
+        const double y0 = softClipMean (c.a[e] * xin1 - fb, c.a[e] * xin - fb);
+
+        double st = (y0 - s1) * G;
+        const double y1 = st + s1;
+        s1 = y1 + st;
+        st = (softClip (y1) - s2) * G;
+        const double y2 = st + s2;
+        s2 = y2 + st;
+        st = (softClip (y2) - s3) * G;
+        const double y3 = st + s3;
+        s3 = y3 + st;
+        st = (softClip (y3) - s4) * G;
+        const double y4 = st + s4;
+        s4 = y4 + st;
+
+        const double extra = c.mxOn ? c.mx * softClipMean (xin1, xin) : 0.0;
+        return (c.m0 * y0 + c.m1 * y1 + c.m2 * y2 + c.m3 * y3 + c.m4 * y4 + extra) * c.lgo;
     }
 
     /** Bite's curve averaged over the line from u1 to u, by its antiderivative. */

@@ -1,5 +1,22 @@
 #include "RendaxEngine.h"
 
+// The per-sample loops are one body each: the modulation step, the coefficients and the eight
+// filter calls inlined, so nothing is passed through memory per call.
+#if defined(__GNUC__)
+#define RENDAX_FLATTEN __attribute__ ((flatten))
+#else
+#define RENDAX_FLATTEN
+#endif
+
+// The lane loops are built twice where the toolchain can pick at load time: for AVX2, and
+// for the baseline. Both do the same IEEE operations on every lane (no fused multiply-add),
+// so the results are the same to the bit; only the vector width differs.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
+#define RENDAX_WIDE __attribute__ ((target_clones ("avx512f", "avx2", "default")))
+#else
+#define RENDAX_WIDE
+#endif
+
 namespace rendax
 {
 
@@ -19,11 +36,10 @@ EngineT<Variant>::EngineT() : defaults (settingDefaults())
     static const std::vector<double> HB2 = kq::fx::designHalfBand (15, 13.0);
     static const std::vector<double> HB3 = kq::fx::designHalfBand (11, 12.0);
 
-    os.hb = HB.data();
-    os.hb2 = HB2.data();
-    more.hb3 = HB3.data();
-    os.reset();
-    more.reset();
+    over.hb = HB.data();
+    over.hb2 = HB2.data();
+    over.hb3 = HB3.data();
+    over.reset();
 }
 
 template <int Variant>
@@ -48,8 +64,7 @@ void EngineT<Variant>::onReset()
     mod.reset();
     snap = true;
     filters.reset();
-    os.reset();
-    more.reset();
+    over.reset();
 }
 
 template <int Variant>
@@ -73,8 +88,36 @@ int EngineT<Variant>::circuitNow() const noexcept
     return 0;
 }
 
+namespace
+{
+    using Oversampling = kq::fx::OversamplerBlock<kq::fx::Processor::chunkLength, 2>;
+
+    RENDAX_WIDE const double* upStages (Oversampling& over, const double* in, int n) noexcept { return over.up (in, n); }
+    RENDAX_WIDE void downStages (Oversampling& over, double* out, int n) noexcept { over.down (out, n); }
+} // namespace
+
 template <int Variant>
-void EngineT<Variant>::processDouble (double* left, double* right, int n)
+template <bool SVF, bool TWO, bool NL, bool LAD>
+RENDAX_WIDE RENDAX_FLATTEN void EngineT<Variant>::runSamples (const double* sub, double* results, int n, bool moving) noexcept
+{
+    FilterBank::SampleCoefficients coefficients;
+    for (int i = 0; i < n; ++i)
+    {
+        if (moving)
+            for (size_t j = 0; j < cv.size(); ++j)
+                cv[j] += dv[j];
+
+        const auto u = mod.modulateSample (i, cv.data());
+        filters.gNow[0] = cutoffCoefficient (u.uL);
+        filters.gNow[1] = cutoffCoefficient (u.uR);
+        filters.coefficients (cv.data(), coefficients);
+        const int at = FilterBank::LANES * i;
+        filters.filterHostSample<SVF, TWO, NL, LAD> (sub + at, results + at, coefficients);
+    }
+}
+
+template <int Variant>
+RENDAX_FLATTEN void EngineT<Variant>::processDouble (double* left, double* right, int n)
 {
     settings.read (params, defaults);
     computeTargets();
@@ -105,18 +148,31 @@ void EngineT<Variant>::processDouble (double* left, double* right, int n)
 
     for (int i = 0; i < n; ++i)
     {
-        if (moving)
-            for (size_t j = 0; j < cv.size(); ++j)
-                cv[j] += dv[j];
+        chunk[(size_t) (2 * i)] = left[i];
+        chunk[(size_t) (2 * i + 1)] = right[i];
+    }
 
-        const auto u = mod.modulateSample (i, cv.data());
-        filters.gNow = Stereo (cutoffCoefficient (u.uL), cutoffCoefficient (u.uR));
-        const auto coefficients = filters.coefficients (cv.data());
+    using Run = void (EngineT::*) (const double*, double*, int, bool) noexcept;
+    static constexpr Run runs[16] = {
+        &EngineT::runSamples<false, false, false, false>, &EngineT::runSamples<false, false, false, true>,
+        &EngineT::runSamples<false, false, true, false>,  &EngineT::runSamples<false, false, true, true>,
+        &EngineT::runSamples<false, true, false, false>,  &EngineT::runSamples<false, true, false, true>,
+        &EngineT::runSamples<false, true, true, false>,   &EngineT::runSamples<false, true, true, true>,
+        &EngineT::runSamples<true, false, false, false>,  &EngineT::runSamples<true, false, false, true>,
+        &EngineT::runSamples<true, false, true, false>,   &EngineT::runSamples<true, false, true, true>,
+        &EngineT::runSamples<true, true, false, false>,   &EngineT::runSamples<true, true, false, true>,
+        &EngineT::runSamples<true, true, true, false>,    &EngineT::runSamples<true, true, true, true>,
+    };
+    const int which = (filters.svfOn ? 8 : 0) + (filters.two ? 4 : 0) + (filters.nl ? 2 : 0) + (filters.ladOn ? 1 : 0);
 
-        const Stereo y = os.step (Stereo (left[i], right[i]), [&] (Stereo v)
-                                  { return more.step (v, [&] (Stereo x) { return filters.filterSample (x, coefficients); }); });
-        left[i] = y.left();
-        right[i] = y.right();
+    const double* sub = upStages (over, chunk.data(), n);
+    (this->*runs[which]) (sub, over.results(), n, moving);
+    downStages (over, chunk.data(), n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = chunk[(size_t) (2 * i)];
+        right[i] = chunk[(size_t) (2 * i + 1)];
     }
 
     cv = ev;

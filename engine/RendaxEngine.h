@@ -5,7 +5,6 @@
 #include "FilterCircuits.h"
 #include "GlidingValues.h"
 #include "Modulation.h"
-#include "StereoSample.h"
 
 #include <KqFx/HalfBand.h>
 #include <KqFx/Processor.h>
@@ -51,6 +50,11 @@ protected:
         bool fresh = false;
     };
 
+    /** The chunk's per-sample work, specialised for the circuits that run: for each host sample
+        the glide step, the modulation, both cutoffs and the eight filter calls. */
+    template <bool SVF, bool TWO, bool NL, bool LAD>
+    void runSamples (const double* sub, double* results, int n, bool moving) noexcept;
+
     /** Reports the circuit from the gliding values: 0 Clean, 1 Ladder, 2 Bite, -1 while changing. */
     int circuitNow() const noexcept;
 
@@ -65,8 +69,8 @@ protected:
 
     circuits::CutoffTable cutoff;
     FilterBank filters;
-    kq::fx::Oversampler<Stereo> os;
-    kq::fx::OversamplerMore<Stereo> more;
+    kq::fx::OversamplerBlock<chunkLength, 2> over; // both channels, 8x and back
+    std::array<double, 2 * chunkLength> chunk{};   // the chunk on its way through, left and right interleaved
     Modulation mod;
 
     juce::SpinLock telemetryLock;

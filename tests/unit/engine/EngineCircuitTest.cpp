@@ -19,9 +19,9 @@ void expectSlots (const TestEngine& engine, std::initializer_list<int> slots, do
     for (int p = 0; p < 8; ++p)
         for (int slot : slots)
         {
-            const auto v = engine.filters.ch[10 * p + slot];
-            EXPECT_EQ (v.left(), value) << what << ": copy " << p << ", slot " << slot;
-            EXPECT_EQ (v.right(), value) << what << ": copy " << p << ", slot " << slot;
+            for (int channel = 0; channel < 2; ++channel)
+                EXPECT_EQ (engine.filters.slot (p, slot, channel), value)
+                    << what << ": copy " << p << ", slot " << slot << ", channel " << channel;
         }
 }
 

@@ -23,8 +23,7 @@ public:
     using EngineT::cv;
     using EngineT::filters;
     using EngineT::mod;
-    using EngineT::more;
-    using EngineT::os;
+    using EngineT::over;
     using EngineT::snap;
     using EngineT::telemetryLock;
     using EngineT::tv;

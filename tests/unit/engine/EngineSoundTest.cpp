@@ -91,8 +91,8 @@ TEST (EngineSound, PeakAtNoResonanceIsTheMeanOfNeighbouringSubSamples)
 
         const auto hb = kq::fx::designHalfBand (71, 10.5), hb2 = kq::fx::designHalfBand (15, 13.0),
                    hb3 = kq::fx::designHalfBand (11, 12.0);
-        kq::fx::Oversampler<> os;
-        kq::fx::OversamplerMore<> more;
+        kq::fx::Oversampler os;
+        kq::fx::OversamplerMore more;
         os.hb = hb.data();
         os.hb2 = hb2.data();
         more.hb3 = hb3.data();

@@ -71,14 +71,14 @@ TEST (EngineTelemetry, EnginesShareTheHalfBandTables)
     std::thread second ([&] { b = std::make_unique<TestEngine>(); });
     first.join();
     second.join();
-    EXPECT_EQ (a->os.hb, b->os.hb);
-    EXPECT_EQ (a->os.hb2, b->os.hb2);
-    EXPECT_EQ (a->more.hb3, b->more.hb3);
+    EXPECT_EQ (a->over.hb, b->over.hb);
+    EXPECT_EQ (a->over.hb2, b->over.hb2);
+    EXPECT_EQ (a->over.hb3, b->over.hb3);
 
     a->prepare (44100.0, 512, 2);
     b->prepare (96000.0, 512, 2);
-    EXPECT_EQ (a->os.hb, b->os.hb);
-    EXPECT_EQ (a->os.hb[0], kq::fx::designHalfBand (71, 10.5)[0]);
+    EXPECT_EQ (a->over.hb, b->over.hb);
+    EXPECT_EQ (a->over.hb[0], kq::fx::designHalfBand (71, 10.5)[0]);
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 #include <KqFx/HalfBand.h>
-#include <engine/StereoSample.h>
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -25,11 +24,10 @@ const Tables& tables()
 }
 
 /** The whole 8x chain with a given filter function, one channel. */
-template <typename Sample = double>
 struct Chain
 {
-    kq::fx::Oversampler<Sample> os;
-    kq::fx::OversamplerMore<Sample> more;
+    kq::fx::Oversampler os;
+    kq::fx::OversamplerMore more;
 
     Chain()
     {
@@ -39,18 +37,18 @@ struct Chain
     }
 
     template <typename Fn>
-    Sample step (Sample x, Fn&& fn)
+    double step (double x, Fn&& fn)
     {
-        return os.step (x, [&] (Sample v) { return more.step (v, fn); });
+        return os.step (x, [&] (double v) { return more.step (v, fn); });
     }
 
-    Sample step (Sample x)
+    double step (double x)
     {
-        return step (x, [] (Sample v) { return v; });
+        return step (x, [] (double v) { return v; });
     }
 };
 
-std::vector<double> impulseResponse (Chain<>& chain, int length)
+std::vector<double> impulseResponse (Chain& chain, int length)
 {
     std::vector<double> out;
     for (int k = 0; k < length; ++k)
@@ -82,7 +80,7 @@ TEST (HalfBandDesign, SizesSignsAndUnitGainAtZero)
 
 TEST (Oversampler, ImpulseResponseIsSymmetricAbout83AndSumsToOne)
 {
-    Chain<> chain;
+    Chain chain;
     const auto y = impulseResponse (chain, 400);
 
     double sum = 0.0;
@@ -109,7 +107,7 @@ TEST (Oversampler, ImpulseResponseIsSymmetricAbout83AndSumsToOne)
 
 TEST (Oversampler, ConstantComesBackFromSample164On)
 {
-    Chain<> chain;
+    Chain chain;
     for (int k = 0; k < 400; ++k)
     {
         const double y = chain.step (-0.75);
@@ -122,7 +120,7 @@ TEST (Oversampler, ConstantComesBackFromSample164On)
 
 TEST (Oversampler, ResetForgetsEverythingBefore)
 {
-    Chain<> fresh, used;
+    Chain fresh, used;
     juce::Random random (7);
     for (int k = 0; k < 300; ++k)
         used.step (random.nextDouble() * 2.0 - 1.0);
@@ -139,7 +137,7 @@ TEST (Oversampler, ResetForgetsEverythingBefore)
 
 TEST (Oversampler, CountersWrapWithoutADiscontinuity)
 {
-    Chain<> fromZero, nearWrap;
+    Chain fromZero, nearWrap;
     nearWrap.os.i = 65500;
     nearWrap.os.j = 65530;
     nearWrap.more.i = 65400;
@@ -156,7 +154,7 @@ TEST (Oversampler, CountersWrapWithoutADiscontinuity)
 
 TEST (Oversampler, FilterRunsEightTimesPerSampleAndInnerStageFour)
 {
-    Chain<> chain;
+    Chain chain;
     int inner = 0, outer = 0;
     for (int k = 0; k < 10; ++k)
         chain.os.step (0.5,
@@ -174,20 +172,65 @@ TEST (Oversampler, FilterRunsEightTimesPerSampleAndInnerStageFour)
     EXPECT_EQ (inner, 80);
 }
 
-TEST (Oversampler, BothLanesGiveExactlyWhatOneChannelGives)
+TEST (Oversampler, ChunkAtATimeGivesExactlyWhatStepGives)
 {
-    Chain<> left, right;
-    Chain<rendax::Stereo> both;
-    const auto bend = [] (double v) { return std::tanh (3.0 * v) + 0.1 * v * v; };
-
-    juce::Random random (3);
-    for (int k = 0; k < 500; ++k)
+    // A filter function with memory, so any change of call order would show.
+    struct Memory
     {
-        const double a = random.nextDouble() * 2.0 - 1.0, b = random.nextDouble() * 2.0 - 1.0;
-        const auto y = both.step (rendax::Stereo (a, b), [&] (rendax::Stereo v) { return v.map (bend); });
-        ASSERT_EQ (y.left(), left.step (a, bend)) << "sample " << k;
-        ASSERT_EQ (y.right(), right.step (b, bend)) << "sample " << k;
+        double state = 0.0;
+        double operator() (double u)
+        {
+            state = 0.7 * state + std::tanh (2.0 * u);
+            return state - 0.2 * u;
+        }
+    };
+
+    // Two channels side by side in the chunk form, each against its own single-step chain.
+    Chain left, right;
+    Memory steppedLeft, steppedRight, chunkedLeft, chunkedRight;
+    kq::fx::OversamplerBlock<128, 2> block;
+    block.hb = tables().hb.data();
+    block.hb2 = tables().hb2.data();
+    block.hb3 = tables().hb3.data();
+
+    juce::Random random (12);
+    std::vector<double> in (256), out (256);
+    for (int chunk = 0; chunk < 60; ++chunk)
+    {
+        const int n = chunk % 7 == 0 ? 128 : 1 + random.nextInt (128);
+        for (int e = 0; e < 2 * n; ++e)
+            in[(size_t) e] = random.nextDouble() * 2.0 - 1.0;
+
+        int calls = 0;
+        block.process (in.data(), out.data(), n,
+                       [&] (int k, const double* sub, double* results)
+                       {
+                           EXPECT_EQ (k, calls++);
+                           for (int s = 0; s < 8; ++s)
+                           {
+                               results[2 * s] = chunkedLeft (sub[2 * s]);
+                               results[2 * s + 1] = chunkedRight (sub[2 * s + 1]);
+                           }
+                       });
+        for (int k = 0; k < n; ++k)
+        {
+            ASSERT_EQ (out[(size_t) (2 * k)], left.step (in[(size_t) (2 * k)], steppedLeft))
+                << "chunk " << chunk << ", sample " << k;
+            ASSERT_EQ (out[(size_t) (2 * k + 1)], right.step (in[(size_t) (2 * k + 1)], steppedRight))
+                << "chunk " << chunk << ", sample " << k;
+        }
     }
+
+    block.reset();
+    std::fill (in.begin(), in.end(), 0.0);
+    block.process (in.data(), out.data(), 128,
+                   [] (int, const double* sub, double* results)
+                   {
+                       for (int e = 0; e < 16; ++e)
+                           results[e] = sub[e];
+                   });
+    for (const double y : out)
+        ASSERT_EQ (y, 0.0);
 }
 
 /** The response of a whole half-band filter (centre 0.5, odd taps) at f for the higher rate. */

@@ -1,0 +1,245 @@
+// rendax_bench: how fast the auto filter runs on one core.
+//
+// Ten seconds of stereo noise in 512-sample blocks at 44.1, 48 and 96 kHz, through
+//   Lite      the product's settings: Clean low-pass 24 dB, sine LFO synced to 120 BPM;
+//   Heavy     the heaviest path: DRIVE 100, the circuit switching between Bite and Ladder every
+//             0.25 s, so both circuits cross-fade all the time;
+//   JuceLadder the reference: juce::dsp::LadderFilter (LPF24) inside juce::dsp::Oversampling
+//             (3 stages, 8x, polyphase IIR), its cutoff following the same 2 Hz sine per block;
+//   JuceLadderFixed the same reference with a fixed cutoff.
+// Each run reports its real-time factor (xRT: seconds of audio per second of processing); a
+// summary at the end gives our time over the reference's.
+//
+// Flags: Google Benchmark's own, and --smoke: a fraction of a second of audio, one iteration per
+// case, for a quick check that everything runs.
+
+#include <engine/RendaxEngine.h>
+
+#include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int blockSize = 512;
+constexpr double rates[] = {44100.0, 48000.0, 96000.0};
+
+double audioSeconds = 10.0;
+bool smoke = false;
+
+/** Stereo noise at half scale, the same for every case at a rate. */
+const juce::AudioBuffer<float>& noiseAt (double rate)
+{
+    static std::map<int, std::unique_ptr<juce::AudioBuffer<float>>> made;
+    auto& slot = made[(int) rate];
+    if (slot == nullptr)
+    {
+        const auto length = (int) (audioSeconds * rate);
+        slot = std::make_unique<juce::AudioBuffer<float>> (2, length);
+        juce::Random random (2024);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                slot->setSample (c, i, random.nextFloat() - 0.5f);
+    }
+    return *slot;
+}
+
+/** The Lite's settings: the table defaults with its fixed choices. */
+std::array<float, rendax::setting::count> liteSettings()
+{
+    namespace setting = rendax::setting;
+    auto s = rendax::settingDefaults();
+    s[setting::type] = 0.0f;    // LP
+    s[setting::circuit] = 0.0f; // Clean
+    s[setting::slope] = 1.0f;   // 24 dB
+    s[setting::shape] = 0.0f;   // Sine
+    s[setting::sync] = 1.0f;
+    s[setting::key] = 0.0f;
+    return s;
+}
+
+kq::HostInfo playingAt120()
+{
+    kq::HostInfo host;
+    host.bpm = 120.0;
+    host.hasBpm = true;
+    host.playing = true;
+    host.hasPos = true;
+    return host;
+}
+
+/** Copies block k of the noise into the work buffer; returns its length. */
+int loadBlock (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& work, int start)
+{
+    const int n = juce::jmin (blockSize, input.getNumSamples() - start);
+    for (int c = 0; c < 2; ++c)
+        work.copyFrom (c, 0, input, c, start, n);
+    return n;
+}
+
+void runEngine (benchmark::State& state, double rate, bool heavy)
+{
+    namespace setting = rendax::setting;
+    const auto& input = noiseAt (rate);
+    juce::AudioBuffer<float> work (2, blockSize);
+    juce::ScopedNoDenormals noDenormals;
+
+    auto s = liteSettings();
+    if (heavy)
+    {
+        s[setting::drive] = 100.0f;
+        s[setting::circuit] = 2.0f; // Bite, then the loop moves to Ladder and back
+    }
+
+    rendax::Engine engine;
+    engine.prepare (rate, blockSize, 2);
+    engine.updateParams (s.data());
+    auto host = playingAt120();
+    {
+        juce::AudioBuffer<float> first (2, blockSize);
+        first.clear();
+        engine.process (first, s.data(), host);
+    }
+
+    const int switchEvery = (int) (0.25 * rate);
+    for (auto _ : state)
+    {
+        for (int start = 0; start < input.getNumSamples(); start += blockSize)
+        {
+            if (heavy)
+                s[setting::circuit] = (start / switchEvery) % 2 == 0 ? 1.0f : 2.0f;
+            const int n = loadBlock (input, work, start);
+            juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), 2, n);
+            engine.process (block, s.data(), host);
+            host.ppq += n / rate * host.bpm / 60.0;
+        }
+        benchmark::DoNotOptimize (work.getReadPointer (0)[0]);
+        benchmark::ClobberMemory();
+    }
+    state.counters["xRT"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void runJuceLadder (benchmark::State& state, double rate, bool sweep)
+{
+    using Oversampling = juce::dsp::Oversampling<float>;
+    const auto& input = noiseAt (rate);
+    juce::AudioBuffer<float> work (2, blockSize);
+    juce::ScopedNoDenormals noDenormals;
+
+    Oversampling oversampling (2, 3, Oversampling::filterHalfBandPolyphaseIIR);
+    oversampling.initProcessing ((size_t) blockSize);
+    juce::dsp::LadderFilter<float> ladder;
+    ladder.setMode (juce::dsp::LadderFilterMode::LPF24);
+    ladder.prepare ({rate * 8.0, (juce::uint32) (blockSize * 8), 2});
+    ladder.setCutoffFrequencyHz (900.0f);
+    ladder.setResonance (0.35f);
+    ladder.setDrive (1.0f);
+
+    double songPosition = 0.0;
+    for (auto _ : state)
+    {
+        for (int start = 0; start < input.getNumSamples(); start += blockSize)
+        {
+            if (sweep) // what the engine's LFO does: 2 octaves either way at 2 Hz
+                ladder.setCutoffFrequencyHz (
+                    (float) (900.0 * std::pow (2.0, 2.0 * std::sin (2.0 * juce::MathConstants<double>::pi * songPosition))));
+            const int n = loadBlock (input, work, start);
+            juce::dsp::AudioBlock<float> block (work.getArrayOfWritePointers(), 2, (size_t) n);
+            auto up = oversampling.processSamplesUp (block);
+            ladder.process (juce::dsp::ProcessContextReplacing<float> (up));
+            oversampling.processSamplesDown (block);
+            songPosition += n / rate * 2.0;
+        }
+        benchmark::DoNotOptimize (work.getReadPointer (0)[0]);
+        benchmark::ClobberMemory();
+    }
+    state.counters["xRT"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+/** Passes every run on to the console and keeps the CPU time per iteration for the summary. */
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> secondsPerRun;
+
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
+                secondsPerRun[run.benchmark_name()] = run.cpu_accumulated_time / (double) run.iterations;
+        ConsoleReporter::ReportRuns (runs);
+    }
+};
+
+std::string caseName (const char* what, double rate) { return std::string (what) + "/" + std::to_string ((int) rate); }
+
+void printSummary (const SummaryReporter& reporter)
+{
+    const auto find = [&] (const std::string& name) -> double
+    {
+        for (const auto& [key, value] : reporter.secondsPerRun)
+            if (key.rfind (name, 0) == 0)
+                return value;
+        return 0.0;
+    };
+
+    std::printf ("\n%-8s %10s %10s %12s %12s %14s %14s\n", "rate", "Lite xRT", "Heavy xRT", "JUCE xRT", "Lite/JUCE", "Heavy/JUCE",
+                 "Lite/JUCEfix");
+    for (const double rate : rates)
+    {
+        const double lite = find (caseName ("Lite", rate)), heavy = find (caseName ("Heavy", rate));
+        const double juceSweep = find (caseName ("JuceLadder", rate)), juceFixed = find (caseName ("JuceLadderFixed", rate));
+        const auto xrt = [] (double t) { return t > 0.0 ? audioSeconds / t : 0.0; };
+        const auto ratio = [] (double a, double b) { return b > 0.0 ? a / b : 0.0; };
+        std::printf ("%-8d %10.1f %10.1f %12.1f %12.3f %14.3f %14.3f\n", (int) rate, xrt (lite), xrt (heavy), xrt (juceSweep),
+                     ratio (lite, juceSweep), ratio (heavy, juceSweep), ratio (lite, juceFixed));
+    }
+    std::printf ("(xRT: seconds of audio per second of processing, one core; ratios: our time over the reference's)\n");
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--smoke") == 0)
+            smoke = true;
+        else
+            args.push_back (argv[i]);
+    }
+    if (smoke)
+        audioSeconds = 0.2;
+    int count = (int) args.size();
+
+    for (const double rate : rates)
+    {
+        noiseAt (rate);
+        const auto add = [&] (const char* what, auto fn)
+        {
+            auto* b = benchmark::RegisterBenchmark (caseName (what, rate).c_str(), fn);
+            b->Unit (benchmark::kMillisecond);
+            if (smoke)
+                b->Iterations (1);
+        };
+        add ("Lite", [rate] (benchmark::State& st) { runEngine (st, rate, false); });
+        add ("Heavy", [rate] (benchmark::State& st) { runEngine (st, rate, true); });
+        add ("JuceLadder", [rate] (benchmark::State& st) { runJuceLadder (st, rate, true); });
+        add ("JuceLadderFixed", [rate] (benchmark::State& st) { runJuceLadder (st, rate, false); });
+    }
+
+    benchmark::Initialize (&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments (count, args.data()))
+        return 1;
+
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    printSummary (reporter);
+    benchmark::Shutdown();
+    return 0;
+}
