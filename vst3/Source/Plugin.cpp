@@ -14,8 +14,8 @@ ParamMap makeLiteMap()
     namespace s = rendax::setting;
     ParamMap map;
 
-    for (const auto& spec : rendax::makeParams())
-        map.defaults.push_back (spec.defaultValue);
+    for (const auto& param : rendax::makeParams())
+        map.defaults.push_back (param.defaultValue);
 
     const auto fix = [&map] (int index, float value)
     {

@@ -7,65 +7,65 @@ namespace kq
 
 namespace
 {
-    float clampToRange (const ParamSpec& spec, float value)
+    float clampToRange (const ParamSpec& param, float value)
     {
-        return value < spec.minValue ? spec.minValue : juce::jmin (spec.maxValue, value);
+        return value < param.minValue ? param.minValue : juce::jmin (param.maxValue, value);
     }
 
     float clampTo0To1 (float value) { return value < 0.0f ? 0.0f : juce::jmin (1.0f, value); }
 
     // Time ranges that start above 0 are logarithmic; those from 0 use a square law.
-    bool isLogarithmic (const ParamSpec& spec)
+    bool isLogarithmic (const ParamSpec& param)
     {
-        const auto kind = spec.scaleKind();
-        return kind == ScaleKind::Log || (kind == ScaleKind::Time && spec.minValue > 0.0f);
+        const auto kind = param.scaleKind();
+        return kind == ScaleKind::Log || (kind == ScaleKind::Time && param.minValue > 0.0f);
     }
 
-    std::unique_ptr<juce::RangedAudioParameter> makeFloatParameter (const ParamSpec& spec)
+    std::unique_ptr<juce::RangedAudioParameter> makeFloatParameter (const ParamSpec& param)
     {
         juce::NormalisableRange<float> range (
-            spec.minValue, spec.maxValue, [spec] (float, float, float t) { return from0To1 (spec, t); },
-            [spec] (float, float, float v) { return to0To1 (spec, v); },
-            [spec] (float, float, float v) { return snapToRange (spec, v); });
+            param.minValue, param.maxValue, [param] (float, float, float t) { return from0To1 (param, t); },
+            [param] (float, float, float v) { return to0To1 (param, v); },
+            [param] (float, float, float v) { return snapToRange (param, v); });
 
-        const auto kind = spec.scaleKind();
+        const auto kind = param.scaleKind();
         if (kind != ScaleKind::Log && kind != ScaleKind::Time)
-            range = juce::NormalisableRange<float> (spec.minValue, spec.maxValue);
+            range = juce::NormalisableRange<float> (param.minValue, param.maxValue);
 
         const auto attributes =
             juce::AudioParameterFloatAttributes()
-                .withLabel (repairUtf8 (spec.unit))
+                .withLabel (repairUtf8 (param.unit))
                 .withStringFromValueFunction ([] (float value, int) { return textFromValue (value); })
-                .withValueFromStringFunction ([spec] (const juce::String& text) { return valueFromText (spec, text); });
+                .withValueFromStringFunction ([param] (const juce::String& text) { return valueFromText (param, text); });
 
-        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{spec.id, 1}, repairUtf8 (spec.name), range,
-                                                            spec.defaultValue, attributes);
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{param.id, 1}, repairUtf8 (param.name), range,
+                                                            param.defaultValue, attributes);
     }
 } // namespace
 
-float to0To1 (const ParamSpec& spec, float value)
+float to0To1 (const ParamSpec& param, float value)
 {
-    const auto x = clampToRange (spec, value);
-    const auto lo = spec.minValue, hi = spec.maxValue;
+    const auto x = clampToRange (param, value);
+    const auto lo = param.minValue, hi = param.maxValue;
 
-    if (isLogarithmic (spec))
+    if (isLogarithmic (param))
         return clampTo0To1 ((float) (std::log ((double) x / (double) lo) / std::log ((double) hi / (double) lo)));
 
     return clampTo0To1 (std::sqrt ((x - lo) / (hi - lo)));
 }
 
-float from0To1 (const ParamSpec& spec, float normalised)
+float from0To1 (const ParamSpec& param, float normalised)
 {
     const auto p = clampTo0To1 (normalised);
-    const auto lo = spec.minValue, hi = spec.maxValue;
+    const auto lo = param.minValue, hi = param.maxValue;
 
-    if (isLogarithmic (spec))
-        return clampToRange (spec, (float) ((double) lo * std::pow ((double) hi / (double) lo, (double) p)));
+    if (isLogarithmic (param))
+        return clampToRange (param, (float) ((double) lo * std::pow ((double) hi / (double) lo, (double) p)));
 
-    return clampToRange (spec, lo + (hi - lo) * p * p);
+    return clampToRange (param, lo + (hi - lo) * p * p);
 }
 
-float snapToRange (const ParamSpec& spec, float value) { return clampToRange (spec, value); }
+float snapToRange (const ParamSpec& param, float value) { return clampToRange (param, value); }
 
 juce::String textFromValue (float value)
 {
@@ -79,7 +79,7 @@ juce::String textFromValue (float value)
     return juce::String (v, 2);
 }
 
-float valueFromText (const ParamSpec& spec, const juce::String& text)
+float valueFromText (const ParamSpec& param, const juce::String& text)
 {
     const auto s = text.trim().toLowerCase();
     auto n = s.getDoubleValue();
@@ -89,7 +89,7 @@ float valueFromText (const ParamSpec& spec, const juce::String& text)
         n = 0.0;
 
     const auto suffix = s.trimCharactersAtStart ("+-0123456789., ").trim();
-    const auto unit = spec.unit.trim().toLowerCase();
+    const auto unit = param.unit.trim().toLowerCase();
 
     if (suffix.startsWith ("k"))
         n *= 1000.0;
@@ -98,7 +98,7 @@ float valueFromText (const ParamSpec& spec, const juce::String& text)
     else if (unit == "s" && suffix.startsWith ("ms"))
         n /= 1000.0;
 
-    return clampToRange (spec, (float) n);
+    return clampToRange (param, (float) n);
 }
 
 juce::String repairUtf8 (const juce::String& text)
@@ -132,26 +132,26 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    for (const auto& spec : definition.params)
+    for (const auto& param : definition.params)
     {
-        const juce::ParameterID id{spec.id, 1};
+        const juce::ParameterID id{param.id, 1};
 
-        if (spec.type == ParamSpec::Type::Choice)
+        if (param.type == ParamSpec::Type::Choice)
         {
             juce::StringArray choices;
-            for (const auto& choice : spec.choices)
+            for (const auto& choice : param.choices)
                 choices.add (repairUtf8 (choice));
 
             layout.add (
-                std::make_unique<juce::AudioParameterChoice> (id, repairUtf8 (spec.name), choices, (int) spec.defaultValue));
+                std::make_unique<juce::AudioParameterChoice> (id, repairUtf8 (param.name), choices, (int) param.defaultValue));
         }
-        else if (spec.type == ParamSpec::Type::Bool)
+        else if (param.type == ParamSpec::Type::Bool)
         {
-            layout.add (std::make_unique<juce::AudioParameterBool> (id, repairUtf8 (spec.name), spec.defaultValue > 0.5f));
+            layout.add (std::make_unique<juce::AudioParameterBool> (id, repairUtf8 (param.name), param.defaultValue > 0.5f));
         }
         else
         {
-            layout.add (makeFloatParameter (spec));
+            layout.add (makeFloatParameter (param));
         }
     }
 

@@ -15,8 +15,8 @@ ShellProcessor::ShellProcessor (PluginDefinition definitionIn) :
     definition (std::move (definitionIn)),
     tree (*this, nullptr, stateType, createParameterLayout (definition))
 {
-    for (const auto& spec : definition.params)
-        rawValues.push_back (tree.getRawParameterValue (spec.id));
+    for (const auto& param : definition.params)
+        rawValues.push_back (tree.getRawParameterValue (param.id));
 
     values.assign (definition.params.size(), 0.0f);
     bypassParam = dynamic_cast<juce::AudioParameterBool*> (tree.getParameter (definition.bypassId));

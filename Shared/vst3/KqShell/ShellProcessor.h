@@ -68,7 +68,7 @@ public:
     void timerCallback() override;
 
     //==============================================================================
-    /** Index of the first spec whose id matches exactly, or -1. */
+    /** Index of the first param whose id matches exactly, or -1. */
     int indexOfParam (const juce::String& id) const;
 
     /** Every parameter's raw value into dest, in definition order (a choice as its index). */

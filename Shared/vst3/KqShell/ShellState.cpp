@@ -83,14 +83,14 @@ void ShellProcessor::checkRestoredValues (juce::ValueTree& restored) const
             continue;
 
         named[(size_t) index] = true;
-        const auto& spec = definition.params[(size_t) index];
+        const auto& param = definition.params[(size_t) index];
         double value = 0.0;
 
         // No value at all means the default, as JUCE's tree reads it; so does one that is no number.
         if (!child.hasProperty (valueProperty) || !readFiniteNumber (child.getProperty (valueProperty), value))
-            child.setProperty (valueProperty, (double) spec.defaultValue, nullptr);
-        else if (value < spec.minValue || value > spec.maxValue)
-            child.setProperty (valueProperty, juce::jlimit ((double) spec.minValue, (double) spec.maxValue, value), nullptr);
+            child.setProperty (valueProperty, (double) param.defaultValue, nullptr);
+        else if (value < param.minValue || value > param.maxValue)
+            child.setProperty (valueProperty, juce::jlimit ((double) param.minValue, (double) param.maxValue, value), nullptr);
     }
 
     // A parameter the chunk does not name keeps its value, as JUCE does; the tree gets that

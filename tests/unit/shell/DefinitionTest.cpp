@@ -26,7 +26,7 @@ TEST (Definition, DefaultRecordIsEmptyAndUnflagged)
     EXPECT_FALSE (d.createEngine);
 }
 
-struct SpecRow
+struct ParamRow
 {
     const char* id;
     const char* name;
@@ -47,7 +47,7 @@ TEST (Definition, LiteDeclaresItsSixParametersFlagsAndSize)
 
     using T = ParamSpec::Type;
     using S = kq::ScaleKind;
-    const SpecRow rows[] = {
+    const ParamRow rows[] = {
         {"freq", "Frequency", T::Float, 20, 20000, 900, "Hz", S::Log}, {"res", "Resonance", T::Float, 0, 100, 35, "%", S::Linear},
         {"depth", "Depth", T::Float, 0, 5, 2, "oct", S::Linear},       {"div", "Note", T::Choice, 0, 7, 4, "", S::Auto},
         {"mix", "Mix", T::Float, 0, 100, 100, "%", S::Linear},         {"bypass", "Bypass", T::Bool, 0, 1, 0, "", S::Auto},
@@ -56,20 +56,20 @@ TEST (Definition, LiteDeclaresItsSixParametersFlagsAndSize)
     ASSERT_EQ (d.params.size(), std::size (rows));
     for (size_t i = 0; i < d.params.size(); ++i)
     {
-        const auto& spec = d.params[i];
+        const auto& param = d.params[i];
         const auto& row = rows[i];
         SCOPED_TRACE (row.id);
-        EXPECT_EQ (spec.id, row.id);
-        EXPECT_EQ (spec.name, row.name);
-        EXPECT_EQ (spec.type, row.type);
-        EXPECT_FLOAT_EQ (spec.minValue, row.minValue);
-        EXPECT_FLOAT_EQ (spec.maxValue, row.maxValue);
-        EXPECT_FLOAT_EQ (spec.defaultValue, row.defaultValue);
-        EXPECT_EQ (spec.unit, row.unit);
-        EXPECT_EQ (spec.scale, row.scale);
-        if (spec.type != T::Choice)
+        EXPECT_EQ (param.id, row.id);
+        EXPECT_EQ (param.name, row.name);
+        EXPECT_EQ (param.type, row.type);
+        EXPECT_FLOAT_EQ (param.minValue, row.minValue);
+        EXPECT_FLOAT_EQ (param.maxValue, row.maxValue);
+        EXPECT_FLOAT_EQ (param.defaultValue, row.defaultValue);
+        EXPECT_EQ (param.unit, row.unit);
+        EXPECT_EQ (param.scale, row.scale);
+        if (param.type != T::Choice)
         {
-            EXPECT_TRUE (spec.choices.isEmpty());
+            EXPECT_TRUE (param.choices.isEmpty());
         }
     }
 

@@ -153,7 +153,7 @@ TEST (ShellProcessor, FreshLiteProcessor)
         EXPECT_NEAR (values[i], defaults[i], 1e-3f) << i; // the log range's round trip is not exact
 }
 
-TEST (ShellProcessor, BypassParameterNeedsABoolSpec)
+TEST (ShellProcessor, BypassParameterMustBeABoolSwitch)
 {
     auto log = std::make_shared<kqtest::ProbeLog>();
     auto floatBypass = kqtest::probeDefinition (log);
