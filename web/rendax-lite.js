@@ -491,9 +491,71 @@
     window.addEventListener('kqwindow', sizeScene);
   }
 
-  // Browser preview: outside the host, when Orvale.preview exists, the foot's
-  // play and source controls and the preview engine are wired in here; the
-  // engine goes into `preview` (fed by `push`), its meter messages into `take`.
+  // Browser preview: outside the host the page makes its own sound, the script
+  // filter in an audio worklet fed by the foot's play and source controls.
+  function el(tag, cls, text) {
+    var e = document.createElement(tag);
+    if (cls) e.className = cls;
+    if (text !== undefined) e.textContent = text;
+    return e;
+  }
+
+  function previewCode() {
+    return 'const B=(' + orvaleWorkletBase.toString() + ')();const M=(' + orvaleRendaxMath.toString() +
+      ')();(' + orvaleRendaxWorklet.toString() + ')(B,M);';
+  }
+
+  function wirePreview() {
+    var foot = document.querySelector('.liteFoot');
+    if (!foot) return;
+    var left = el('span', 'left');
+    var controls = left.appendChild(el('span', 'litePreview'));
+    var play = controls.appendChild(el('button', 'liteBtn', 'Play'));
+    play.id = 'play';
+    play.type = 'button';
+    var source = controls.appendChild(el('select'));
+    source.id = 'source';
+    source.setAttribute('aria-label', 'Sound to play');
+    [['loop', 'Drum loop'], ['pink', 'Pink noise'], ['file', 'Audio file\u2026']].forEach(function (s) {
+      var opt = source.appendChild(el('option', '', s[1]));
+      opt.value = s[0];
+    });
+    var status = document.getElementById('liteStatus') || el('span');
+    status.id = 'liteStatus';
+    left.appendChild(status);
+    foot.insertBefore(left, foot.firstChild);
+
+    var file = foot.appendChild(el('input'));
+    file.type = 'file';
+    file.accept = 'audio/*';
+    file.hidden = true;
+    var monitor = foot.appendChild(el('input', 'mon'));
+    monitor.type = 'range';
+    monitor.min = '-60';
+    monitor.max = '6';
+    monitor.value = '0';
+    monitor.hidden = true;
+    monitor.setAttribute('aria-label', 'Monitor level');
+
+    status.textContent = 'Preview \u00b7 loop at ' + PREVIEW_BPM + ' BPM';
+
+    preview = window.Orvale.preview({
+      code: previewCode(),
+      name: 'orvale-rendax',
+      els: { source: source, play: play, monitor: monitor, status: status, file: file },
+      onReady: push,
+      // The script frame's meters carry no live flag: each one is taken.
+      onMessage: function (d) {
+        if (d && typeof d === 'object' && d.type === 'meter') take(d);
+      }
+    });
+  }
+
+  if (!HOST && window.Orvale && typeof window.Orvale.preview === 'function' &&
+      typeof orvaleWorkletBase === 'function' && typeof orvaleRendaxMath === 'function' &&
+      typeof orvaleRendaxWorklet === 'function') {
+    wirePreview();
+  }
 
   push();
   paintPeriod();

@@ -3,7 +3,11 @@
 // knob and the segmented row, and the face's own preview wiring.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage } from '../web/harness.mjs';
+import { mkdtempSync, copyFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { launchBrowser, openPage, hostState, PAGE_FILES, ROOT } from '../web/harness.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -206,46 +210,164 @@ describe('the control kit', () => {
   });
 });
 
-// The face's own preview wiring (its foot's Play button, source select and status).
-test('the face in a browser: Play, meters, a bad file and the moving scene', async (t) => {
-  const face = await openPage(browser, { path: '/?rate=44100' });
-  try {
-    const { page } = face;
-    if (await page.locator('#play').count() === 0) {
-      t.skip('the face does not wire the preview yet');
-      return;
-    }
-    await page.evaluate(() => {
-      window.__meters = [];
-      const N = window.AudioWorkletNode;
-      window.AudioWorkletNode = class extends N {
-        constructor(...a) {
-          super(...a);
-          this.port.addEventListener('message', (e) => { if (e.data && e.data.type === 'meter') window.__meters.push(e.data); });
-        }
-      };
-    });
-    const frame = () => page.evaluate(() => document.getElementById('scene').toDataURL());
-    await face.run(100);
-    const still = await frame();
-    await page.click('#play');
-    await page.waitForFunction(() => document.getElementById('liteStatus').textContent.includes('kHz'), null, { timeout: 20000 });
-    assert.equal(await text(page, '#liteStatus'), 'Drum loop · 44.1 kHz');
-    assert.equal(await text(page, '#play'), 'Stop');
-    await page.waitForFunction(() => window.__meters.length >= 4, null, { timeout: 20000 });
-    const meters = await page.evaluate(() => window.__meters.slice());
-    assert.ok(meters.every((m) => m.latency === 83 && m.span === 512));
-    await face.run(200);
-    const a = await frame();
-    await page.waitForFunction((n) => window.__meters.length > n + 4, meters.length, { timeout: 20000 });
-    await face.run(200);
-    const b = await frame();
-    assert.notEqual(a, still);
-    assert.notEqual(b, a, 'the scene moves while the preview plays');
-    await page.setInputFiles('input[type=file]', { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('text') });
-    await page.waitForFunction(() => document.getElementById('liteStatus').textContent.startsWith('That'), null, { timeout: 20000 });
-    assert.equal(await text(page, '#liteStatus'), 'That file could not be read as audio');
-  } finally {
-    await face.close();
+// The face's own preview wiring: its foot's Play button, source select and
+// status, the settings it posts to the script filter and the scene it feeds.
+describe('the face\'s preview', () => {
+  // The 21 settings the face posts at the defaults: the Lite's fixed choices.
+  const DEFAULTS = { freq: 900, res: 35, depth: 2, mix: 100, drive: 0, type: 'lp', slope: 's24', circuit: 'clean',
+    rate: 0.25, sync: true, tempo: 104, div: 'n4', shape: 'sine', phase: 30, amount: 0, attack: 5, release: 150,
+    sens: 0, key: false, out: -3, bypass: false };
+
+  // Counts the audio contexts and nodes made, and records what the face posts to
+  // the node and the node's meter messages.
+  function spyAudio() {
+    window.__made = { ctx: 0, node: 0 };
+    window.__posted = [];
+    window.__meters = [];
+    const C = window.AudioContext, N = window.AudioWorkletNode;
+    window.AudioContext = class extends C { constructor(o) { super(o); window.__made.ctx++; } };
+    window.AudioWorkletNode = class extends N {
+      constructor(...a) {
+        super(...a);
+        window.__made.node++;
+        const post = this.port.postMessage.bind(this.port);
+        this.port.postMessage = (m, t) => { window.__posted.push(JSON.parse(JSON.stringify(m))); return post(m, t); };
+        this.port.addEventListener('message', (e) => { if (e.data && e.data.type === 'meter') window.__meters.push(e.data); });
+      }
+    };
   }
+
+  // The page reloaded with the spy in place before any of its scripts.
+  async function openSpied(opts) {
+    const face = await openPage(browser, opts);
+    await face.context.addInitScript(spyAudio);
+    await face.page.reload();
+    await face.page.evaluate(() => document.fonts.ready.then(() => true));
+    return face;
+  }
+
+  const foot = (page) => page.evaluate(() => {
+    const left = document.querySelector('.liteFoot').firstElementChild;
+    const src = document.getElementById('source');
+    const file = document.querySelector('.liteFoot input[type=file]');
+    const mon = document.querySelector('.liteFoot input[type=range]');
+    return {
+      left: [left.tagName, left.className, [...left.children].map((e) => e.className || e.id)],
+      preview: [...document.querySelectorAll('.litePreview > *')].map((e) => e.id + ':' + e.className),
+      play: document.getElementById('play').textContent,
+      source: [src.getAttribute('aria-label'), [...src.options].map((o) => o.value + ':' + o.text)],
+      status: document.getElementById('liteStatus').textContent,
+      file: [file.accept, file.hidden],
+      mon: [mon.min, mon.max, mon.value, mon.hidden],
+      made: window.__made
+    };
+  });
+
+  test('in a browser: the foot, nothing made before Play, and the script filter played through it', async () => {
+    const face = await openSpied({ path: '/?rate=44100' });
+    try {
+      const { page } = face;
+      assert.deepEqual(await foot(page), {
+        left: ['SPAN', 'left', ['litePreview', 'liteStatus']],
+        preview: ['play:liteBtn', 'source:'],
+        play: 'Play',
+        source: ['Sound to play', ['loop:Drum loop', 'pink:Pink noise', 'file:Audio file…']],
+        status: 'Preview · loop at 104 BPM',
+        file: ['audio/*', true],
+        mon: ['-60', '6', '0', true],
+        made: { ctx: 0, node: 0 }
+      });
+      const frame = () => page.evaluate(() => document.getElementById('scene').toDataURL());
+      await face.run(100);
+      const still = await frame();
+
+      await page.click('#play');
+      await page.waitForFunction(() => document.getElementById('liteStatus').textContent.includes('kHz'), null, { timeout: 20000 });
+      assert.equal(await text(page, '#liteStatus'), 'Drum loop · 44.1 kHz');
+      assert.equal(await text(page, '#play'), 'Stop');
+      // Once ready the face posts its settings and the song's tempo; the start then
+      // stops what played and starts the song at bar 1.
+      assert.deepEqual(await page.evaluate(() => window.__posted.slice(0, 4)), [
+        { type: 'state', state: DEFAULTS }, { type: 'host', bpm: 104 },
+        { type: 'host', playing: false }, { type: 'host', playing: true, ppq: 0 }
+      ]);
+
+      await page.waitForFunction(() => window.__meters.length >= 4, null, { timeout: 20000 });
+      const meters = await page.evaluate(() => window.__meters.slice());
+      assert.ok(meters.every((m) => m.latency === 83 && m.span === 512));
+      await face.run(200);
+      const a = await frame();
+      const seen = { readouts: new Set(), meterIn: 0 };
+      for (let i = 0; i < 4; i++) {
+        const n = await page.evaluate(() => window.__meters.length);
+        await page.waitForFunction((k) => window.__meters.length > k + 4, n, { timeout: 20000 });
+        await face.run(100);
+        seen.readouts.add((await face.texts()).at(-2).text);
+        seen.meterIn = Math.max(seen.meterIn, parseFloat(await page.evaluate(() => document.querySelector('#mIn i').style.height)));
+      }
+      const b = await frame();
+      assert.notEqual(a, still);
+      assert.notEqual(b, a, 'the scene moves while the preview plays');
+      // The readout follows the swept cutoff, not the resting Frequency, and the input meter is lit.
+      assert.ok([...seen.readouts].some((r) => r !== '1/4  ·  900 Hz'), [...seen.readouts].join(' | '));
+      assert.ok(seen.meterIn > 50, `input meter at ${seen.meterIn} %`);
+
+      // A change of a control goes to the filter at once: the Note, then the bypass.
+      await page.evaluate(() => { window.__posted.length = 0; });
+      await page.selectOption('.liteControls select', '7');
+      await page.click('#litePower');
+      const posted = await page.evaluate(() => window.__posted);
+      assert.deepEqual(posted.filter((m) => m.type === 'state').map((m) => [m.state.div, m.state.bypass]),
+        [['n16', false], ['n16', true]]);
+      assert.deepEqual(posted.filter((m) => m.type === 'host'), [{ type: 'host', bpm: 104 }, { type: 'host', bpm: 104 }]);
+
+      await page.setInputFiles('.liteFoot input[type=file]', { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('text') });
+      await page.waitForFunction(() => document.getElementById('liteStatus').textContent.startsWith('That'), null, { timeout: 20000 });
+      assert.equal(await text(page, '#liteStatus'), 'That file could not be read as audio');
+      await page.click('#play');
+      assert.equal(await text(page, '#liteStatus'), 'Audio idle');
+      assert.equal(await text(page, '#play'), 'Play');
+      assert.deepEqual(await page.evaluate(() => window.__made), { ctx: 1, node: 1 });
+    } finally {
+      await face.close();
+    }
+  });
+
+  test('opened from its folder on disk, Play still loads the worklet and plays', async () => {
+    const dir = mkdtempSync(path.join(tmpdir(), 'kq-preview-'));
+    const context = await browser.newContext();
+    try {
+      for (const [name, from] of Object.entries(PAGE_FILES)) copyFileSync(path.join(ROOT, from), path.join(dir, name));
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(String(e)));
+      await page.goto(pathToFileURL(path.join(dir, 'index.html')).href);
+      await page.click('#play');
+      await page.waitForFunction(() => /kHz|could not/.test(document.getElementById('liteStatus').textContent), null,
+        { timeout: 20000 });
+      assert.match(await text(page, '#liteStatus'), /^Drum loop · \d+\.\d kHz$/);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
+  test('hosted: no preview controls and no audio context', async () => {
+    const face = await openSpied({ hosted: true, firstState: hostState() });
+    try {
+      const { page } = face;
+      await face.run(100);
+      const r = await page.evaluate(() => ({
+        controls: document.querySelectorAll('#play, #source, .litePreview, .liteFoot .left, .liteFoot input').length,
+        status: document.getElementById('liteStatus').textContent,
+        made: window.__made,
+        ctx: typeof window.AudioContext === 'function'
+      }));
+      assert.deepEqual(r, { controls: 0, status: 'Preview', made: { ctx: 0, node: 0 }, ctx: true });
+      assert.deepEqual((await face.sent()).filter((m) => m.t === 'msg'), [], 'nothing is posted to the engine');
+    } finally {
+      await face.close();
+    }
+  });
 });
