@@ -5,7 +5,8 @@
 namespace kqhost
 {
 void installXErrorHandler();
-}
+int showEditor (const juce::File& screenshot, int seconds);
+} // namespace kqhost
 
 int main (int argc, char** argv)
 {
@@ -14,11 +15,14 @@ int main (int argc, char** argv)
 
     ::testing::InitGoogleTest (&argc, argv);
 
+    juce::File editorScreenshot;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
         if (arg.startsWith ("--bundle="))
             kqhost::setBundle (juce::File (arg.fromFirstOccurrenceOf ("=", false, false)));
+        else if (arg.startsWith ("--editor-screenshot="))
+            editorScreenshot = juce::File (arg.fromFirstOccurrenceOf ("=", false, false));
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -28,6 +32,10 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "usage: %s --bundle=<path to the .vst3 bundle>\n", argv[0]);
         return 2;
     }
+
+    // Opens the plug-in's editor on the display for a few seconds and photographs it.
+    if (editorScreenshot != juce::File())
+        return kqhost::showEditor (editorScreenshot, 6);
 
     return RUN_ALL_TESTS();
 }
