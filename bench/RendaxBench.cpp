@@ -10,14 +10,16 @@
 // Each run reports its real-time factor (xRT: seconds of audio per second of processing); a
 // summary at the end gives our time over the reference's.
 //
-// Flags: Google Benchmark's own, and --smoke: a fraction of a second of audio, one iteration per
-// case, for a quick check that everything runs.
+// Flags: Google Benchmark's own; --smoke: a fraction of a second of audio, one iteration per
+// case, for a quick check that everything runs; --checksum: no timing, a hash of the output
+// bits of each engine case, to compare builds and machines (they must agree to the bit).
 
 #include <engine/RendaxEngine.h>
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -82,46 +84,88 @@ int loadBlock (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& 
     return n;
 }
 
-void runEngine (benchmark::State& state, double rate, bool heavy)
+/** The engine at one rate, Lite or Heavy, ready to run the noise from its start. */
+struct EngineRun
 {
-    namespace setting = rendax::setting;
-    const auto& input = noiseAt (rate);
-    juce::AudioBuffer<float> work (2, blockSize);
-    juce::ScopedNoDenormals noDenormals;
-
-    auto s = liteSettings();
-    if (heavy)
-    {
-        s[setting::drive] = 100.0f;
-        s[setting::circuit] = 2.0f; // Bite, then the loop moves to Ladder and back
-    }
-
+    std::array<float, rendax::setting::count> s = liteSettings();
     rendax::Engine engine;
-    engine.prepare (rate, blockSize, 2);
-    engine.updateParams (s.data());
-    auto host = playingAt120();
+    kq::HostInfo host = playingAt120();
+    bool heavy;
+    int switchEvery;
+    double rate;
+
+    EngineRun (double sampleRate, bool heavyPath) : heavy (heavyPath), switchEvery ((int) (0.25 * sampleRate)), rate (sampleRate)
     {
+        namespace setting = rendax::setting;
+        if (heavy)
+        {
+            s[setting::drive] = 100.0f;
+            s[setting::circuit] = 2.0f; // Bite, then the loop moves to Ladder and back
+        }
+        engine.prepare (rate, blockSize, 2);
+        engine.updateParams (s.data());
         juce::AudioBuffer<float> first (2, blockSize);
         first.clear();
         engine.process (first, s.data(), host);
     }
 
-    const int switchEvery = (int) (0.25 * rate);
-    for (auto _ : state)
+    /** One pass over the noise, block by block, into work. */
+    template <typename EachBlock>
+    void pass (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& work, EachBlock&& eachBlock)
     {
         for (int start = 0; start < input.getNumSamples(); start += blockSize)
         {
             if (heavy)
-                s[setting::circuit] = (start / switchEvery) % 2 == 0 ? 1.0f : 2.0f;
+                s[rendax::setting::circuit] = (start / switchEvery) % 2 == 0 ? 1.0f : 2.0f;
             const int n = loadBlock (input, work, start);
             juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), 2, n);
             engine.process (block, s.data(), host);
             host.ppq += n / rate * host.bpm / 60.0;
+            eachBlock (n);
         }
+    }
+};
+
+void runEngine (benchmark::State& state, double rate, bool heavy)
+{
+    const auto& input = noiseAt (rate);
+    juce::AudioBuffer<float> work (2, blockSize);
+    juce::ScopedNoDenormals noDenormals;
+
+    auto run = std::make_unique<EngineRun> (rate, heavy);
+    for (auto _ : state)
+    {
+        run->pass (input, work, [] (int) {});
         benchmark::DoNotOptimize (work.getReadPointer (0)[0]);
         benchmark::ClobberMemory();
     }
     state.counters["xRT"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+/** FNV-1a over the bits of every output sample of one pass. */
+void printChecksums()
+{
+    for (const double rate : rates)
+        for (const bool heavy : {false, true})
+        {
+            const auto& input = noiseAt (rate);
+            juce::AudioBuffer<float> work (2, blockSize);
+            auto run = std::make_unique<EngineRun> (rate, heavy);
+            std::uint64_t hash = 14695981039346656037ull;
+            run->pass (input, work,
+                       [&] (int n)
+                       {
+                           for (int c = 0; c < 2; ++c)
+                               for (int i = 0; i < n; ++i)
+                               {
+                                   std::uint32_t bits;
+                                   const float y = work.getSample (c, i);
+                                   std::memcpy (&bits, &y, sizeof (bits));
+                                   hash = (hash ^ bits) * 1099511628211ull;
+                               }
+                       });
+            std::printf ("%-6s %6d Hz  %016llx\n", heavy ? "Heavy" : "Lite", (int) rate, (unsigned long long) hash);
+        }
 }
 
 void runJuceLadder (benchmark::State& state, double rate, bool sweep)
@@ -161,7 +205,8 @@ void runJuceLadder (benchmark::State& state, double rate, bool sweep)
     state.counters["xRT"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-/** Passes every run on to the console and keeps the CPU time per iteration for the summary. */
+/** Passes every run on to the console and keeps the CPU time per iteration for the summary:
+    with --benchmark_repetitions, the best repetition, which a busy machine disturbs least. */
 class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -171,7 +216,12 @@ public:
     {
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-                secondsPerRun[run.benchmark_name()] = run.cpu_accumulated_time / (double) run.iterations;
+            {
+                const double seconds = run.cpu_accumulated_time / (double) run.iterations;
+                auto [slot, added] = secondsPerRun.try_emplace (run.benchmark_name(), seconds);
+                if (!added && seconds < slot->second)
+                    slot->second = seconds;
+            }
         ConsoleReporter::ReportRuns (runs);
     }
 };
@@ -206,15 +256,23 @@ void printSummary (const SummaryReporter& reporter)
 int main (int argc, char** argv)
 {
     std::vector<char*> args;
+    bool checksum = false;
     for (int i = 0; i < argc; ++i)
     {
         if (std::strcmp (argv[i], "--smoke") == 0)
             smoke = true;
+        else if (std::strcmp (argv[i], "--checksum") == 0)
+            checksum = true;
         else
             args.push_back (argv[i]);
     }
-    if (smoke)
-        audioSeconds = 0.2;
+    if (smoke || checksum)
+        audioSeconds = smoke ? 0.2 : 2.0;
+    if (checksum)
+    {
+        printChecksums();
+        return 0;
+    }
     int count = (int) args.size();
 
     for (const double rate : rates)

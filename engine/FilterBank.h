@@ -5,6 +5,8 @@
 
 #include <KqFx/HalfBand.h>
 
+#include <algorithm>
+
 namespace rendax
 {
 
@@ -57,7 +59,9 @@ struct FilterBank
         bool mxOn;
     };
 
-    void coefficients (const double* cv, SampleCoefficients& c) const noexcept
+    /** The part of a host sample's coefficients that comes from the gliding values alone: the
+        same for every sample of a chunk in which no value moves. */
+    void valueCoefficients (const double* cv, SampleCoefficients& c) const noexcept
     {
         using namespace glide;
 
@@ -90,7 +94,12 @@ struct FilterBank
         c.m4 = cv[M4];
         c.mx = cv[MX];
         c.mxOn = !(c.mx >= 0.0 && c.mx <= 0.0); // a NaN counts as not 0
+    }
 
+    /** The part that follows from this host sample's cutoffs (gNow), spread over the lanes;
+        valueCoefficients must have filled c for the sample's gliding values. */
+    void cutoffCoefficients (SampleCoefficients& c) const noexcept
+    {
         const double gL = gNow[0], gR = gNow[1];
         const double plainL = (c.kDamp + gL) * gL + 1.0, plainR = (c.kDamp + gR) * gR + 1.0;
         for (int e = 0; e < LANES; e += 2)
@@ -137,18 +146,28 @@ struct FilterBank
         {
             double v[LANES];
             driveCurve (in, x1, c, v);
-            if (!NL)
-                stateVariable<TWO, plainDamping> (v, c, y);
-            else if (c.bt <= 0.0)
-                stateVariable<TWO, softDamping> (v, c, y);
-            else if (c.bt >= 1.0)
-                stateVariable<TWO, biteDamping> (v, c, y);
-            else
-                stateVariable<TWO, softDamping | biteDamping> (v, c, y);
+            const int law = NL ? levelDamping | (c.bt < 1.0 ? softDamping : 0) | (c.bt > 0.0 ? biteDamping : 0) : plainDamping;
+            switch (law)
+            {
+                case plainDamping:
+                    stateVariable<TWO, plainDamping> (v, c, y);
+                    break;
+                case levelDamping | softDamping:
+                    stateVariable<TWO, levelDamping | softDamping> (v, c, y);
+                    break;
+                case levelDamping | biteDamping:
+                    stateVariable<TWO, levelDamping | biteDamping> (v, c, y);
+                    break;
+                case levelDamping | softDamping | biteDamping:
+                    stateVariable<TWO, levelDamping | softDamping | biteDamping> (v, c, y);
+                    break;
+                default: // Bite's share not a number: neither law adds to the damping
+                    stateVariable<TWO, levelDamping> (v, c, y);
+                    break;
+            }
         }
         if (LAD)
-            for (int e = 0; e < LANES; ++e)
-                y[e] = y[e] + c.xf * (ladder (e, x1[e], in[e], c) - y[e]);
+            ladder (x1, in, c, y);
 
         for (int e = 0; e < LANES; ++e)
             out[e] = y[e];
@@ -180,17 +199,25 @@ private:
                     v[e] = softCurve (x1[e], x[e], c);
                 break;
             case Drive::hard:
+            {
+                double mean[LANES];
+                hardMeans (c.kin, x1, x, mean);
                 for (int e = 0; e < LANES; ++e)
-                    v[e] = c.hardGain * hardMean (c.kin * x1[e], c.kin * x[e]);
+                    v[e] = c.hardGain * mean[e];
                 break;
+            }
             case Drive::blend:
+            {
+                double mean[LANES];
+                hardMeans (c.kin, x1, x, mean);
                 for (int e = 0; e < LANES; ++e)
                 {
                     const double soft = softCurve (x1[e], x[e], c);
-                    const double hard = c.hardGain * hardMean (c.kin * x1[e], c.kin * x[e]);
+                    const double hard = c.hardGain * mean[e];
                     v[e] = soft + c.bt * (hard - soft);
                 }
                 break;
+            }
         }
     }
 
@@ -199,9 +226,9 @@ private:
         return c.softGain * (x1 + x) / (std::sqrt (1.0 + c.k2 * x1 * x1) + std::sqrt (1.0 + c.k2 * x * x));
     }
 
-    // How a section's damping is found: plain, or following the band-pass level through the
-    // soft law (Clean driven), Bite's law, or both while Bite's share is between 0 and 1.
-    static constexpr int plainDamping = 0, softDamping = 1, biteDamping = 2;
+    // How a section's damping is found: plain, or following the band-pass level, through the
+    // soft law while Bite's share is below 1 and through Bite's law while it is above 0.
+    static constexpr int plainDamping = 0, levelDamping = 1, softDamping = 2, biteDamping = 4;
 
     /** The state-variable circuit over all lanes: one section, or two for 24 dB. The damping law
         is fixed for the host sample, so the lanes run as straight code. */
@@ -230,7 +257,7 @@ private:
         const double t = ic1 + g * (x - ic2);
 
         double keff, bp;
-        if (DAMPING != plainDamping)
+        if (DAMPING & levelDamping)
         {
             // The damping follows the band-pass level, estimated with the damping used last.
             const double be = t / ((g + mem[o + 2][e]) * g + 1.0);
@@ -261,49 +288,149 @@ private:
         return c.mh * (x - keff * bp - lp) + c.mb * bp + c.ml * lp;
     }
 
-    /** The ladder of lane e: four saturating one-pole stages in one loop, the types mixed from
-        the stage outputs. */
-    KQFX_INLINE double ladder (int e, double x1, double x, const SampleCoefficients& c) noexcept
+    /** The ladder over all lanes: four saturating one-pole stages in one loop, the types mixed
+        from the stage outputs, then cross-faded into y by the ladder's share. Branches are taken
+        as selects, so only the logarithms run lane by lane. */
+    KQFX_INLINE void ladder (const double* x1, const double* x, const SampleCoefficients& c, double* y) noexcept
     {
-        using circuits::softClip;
-        using circuits::softClipMean;
+        double xin[LANES], xin1[LANES], from[LANES], to[LANES], y0[LANES], extra[LANES];
+        for (int e = 0; e < LANES; ++e)
+        {
+            xin[e] = x[e] * c.lgi;
+            xin1[e] = x1[e] * c.lgi;
+            // What the loop will give, as if the stages did not bend: the loop closes without a delay.
+            const double G = c.G[e];
+            const double fb = c.feedback[e] * (((mem[6][e] * G + mem[7][e]) * G + mem[8][e]) * G + mem[9][e]);
+            from[e] = c.a[e] * xin1[e] - fb;
+            to[e] = c.a[e] * xin[e] - fb;
+        }
+        softClipMeans (from, to, y0);
 
-        const double G = c.G[e];
-        const double xin = x * c.lgi;
-        const double xin1 = x1 * c.lgi;
-        double& s1 = mem[6][e];
-        double& s2 = mem[7][e];
-        double& s3 = mem[8][e];
-        double& s4 = mem[9][e];
+        if (c.mxOn)
+        {
+            softClipMeans (xin1, xin, extra);
+            for (int e = 0; e < LANES; ++e)
+                extra[e] = c.mx * extra[e];
+        }
+        else
+        {
+            for (int e = 0; e < LANES; ++e)
+                extra[e] = 0.0;
+        }
 
-        // What the loop will give, as if the stages did not bend: the loop closes without a delay.
-        const double fb = c.feedback[e] * (((s1 * G + s2) * G + s3) * G + s4);
-        const double y0 = softClipMean (c.a[e] * xin1 - fb, c.a[e] * xin - fb);
+        for (int e = 0; e < LANES; ++e)
+        {
+            const double G = c.G[e];
+            double& s1 = mem[6][e];
+            double& s2 = mem[7][e];
+            double& s3 = mem[8][e];
+            double& s4 = mem[9][e];
 
-        double st = (y0 - s1) * G;
-        const double y1 = st + s1;
-        s1 = y1 + st;
-        st = (softClip (y1) - s2) * G;
-        const double y2 = st + s2;
-        s2 = y2 + st;
-        st = (softClip (y2) - s3) * G;
-        const double y3 = st + s3;
-        s3 = y3 + st;
-        st = (softClip (y3) - s4) * G;
-        const double y4 = st + s4;
-        s4 = y4 + st;
+            double st = (y0[e] - s1) * G;
+            const double y1 = st + s1;
+            s1 = y1 + st;
+            st = (clip (y1) - s2) * G;
+            const double y2 = st + s2;
+            s2 = y2 + st;
+            st = (clip (y2) - s3) * G;
+            const double y3 = st + s3;
+            s3 = y3 + st;
+            st = (clip (y3) - s4) * G;
+            const double y4 = st + s4;
+            s4 = y4 + st;
 
-        const double extra = c.mxOn ? c.mx * softClipMean (xin1, xin) : 0.0;
-        return (c.m0 * y0 + c.m1 * y1 + c.m2 * y2 + c.m3 * y3 + c.m4 * y4 + extra) * c.lgo;
+            const double lad = (c.m0 * y0[e] + c.m1 * y1 + c.m2 * y2 + c.m3 * y3 + c.m4 * y4 + extra[e]) * c.lgo;
+            y[e] = y[e] + c.xf * (lad - y[e]);
+        }
     }
 
-    /** Bite's curve averaged over the line from u1 to u, by its antiderivative. */
-    double hardMean (double u1, double u) const noexcept
+    /** circuits::softClip, both sides worked out and one selected: the same value, no branch. */
+    static double clip (double x) noexcept
     {
-        const double du = u - u1;
-        if (du > 1e-4 || du < -1e-4)
-            return ((HAD.at (u) - HAD.zero) - (HAD.at (u1) - HAD.zero)) / du;
-        return circuits::hardF ((u1 + u) / 2.0);
+        const double u = circuits::LADDER_C * x;
+        const double u2 = u * u;
+        const double curve = x * (27.0 + u2) / (27.0 + 9.0 * u2);
+        return u < -3.0 ? -1.6666666666666667 : (u > 3.0 ? 1.6666666666666667 : curve);
+    }
+
+    /** circuits::softClipIntegral over all lanes. */
+    static void clipIntegrals (const double* x, double* out) noexcept
+    {
+        double z[LANES], z2[LANES], lg[LANES];
+        for (int e = 0; e < LANES; ++e)
+        {
+            z[e] = std::abs (circuits::LADDER_C * x[e]);
+            z2[e] = z[e] * z[e];
+        }
+        for (int e = 0; e < LANES; ++e)
+            lg[e] = z[e] > 3.0 ? 0.0 : std::log1p (z2[e] / 3.0);
+        const double t3 = circuits::bendT3();
+        for (int e = 0; e < LANES; ++e)
+        {
+            const double beyond = (z[e] + t3 - 3.0) / 0.36;
+            const double within = (z2[e] / 18.0 + 4.0 / 3.0 * lg[e]) / 0.36;
+            out[e] = z[e] > 3.0 ? beyond : within;
+        }
+    }
+
+    /** circuits::softClipMean over all lanes, from a[e] to b[e]. */
+    static void softClipMeans (const double* a, const double* b, double* out) noexcept
+    {
+        double ia[LANES], ib[LANES];
+        clipIntegrals (a, ia);
+        clipIntegrals (b, ib);
+        for (int e = 0; e < LANES; ++e)
+        {
+            const double d = b[e] - a[e];
+            const double apart = (ib[e] - ia[e]) / d;
+            const double close = clip ((a[e] + b[e]) * 0.5);
+            out[e] = d > 1e-5 || d < -1e-5 ? apart : close;
+        }
+    }
+
+    /** HAD.at over all lanes, the three pieces worked out and one selected. */
+    void tableAt (const double* x, double* out) const noexcept
+    {
+        const double* T = HAD.T.data();
+        const double* S = HAD.S.data();
+        const double lo = HAD.lo, hi = HAD.hi, h = HAD.h;
+        const int n = HAD.n;
+        const double last = (double) (n - 1);
+        for (int e = 0; e < LANES; ++e)
+        {
+            const double xv = x[e];
+            const double below = T[0] + S[0] * (xv - lo);
+            const double above = T[n] + S[n] * (xv - hi);
+            const double q = (xv - lo) / h;
+            const int i = (int) std::min (std::max (0.0, q), last); // a NaN or a far value never reaches the index
+            const double f = q - i;
+            const double f2 = f * f;
+            const double f3 = f2 * f;
+            const double within = (2.0 * f3 - 3.0 * f2 + 1.0) * T[i] + (f3 - 2.0 * f2 + f) * h * S[i] +
+                                  (3.0 * f2 - 2.0 * f3) * T[i + 1] + (f3 - f2) * h * S[i + 1];
+            out[e] = !(xv > lo) ? below : (xv >= hi ? above : within);
+        }
+    }
+
+    /** Bite's curve averaged over the line from k x1 to k x, by its antiderivative, over all lanes. */
+    void hardMeans (double k, const double* x1, const double* x, double* out) const noexcept
+    {
+        double u[LANES], u1[LANES], at[LANES], at1[LANES];
+        for (int e = 0; e < LANES; ++e)
+        {
+            u[e] = k * x[e];
+            u1[e] = k * x1[e];
+        }
+        tableAt (u, at);
+        tableAt (u1, at1);
+        const double zero = HAD.zero;
+        for (int e = 0; e < LANES; ++e)
+        {
+            const double du = u[e] - u1[e];
+            const double apart = ((at[e] - zero) - (at1[e] - zero)) / du;
+            const double close = circuits::hardF ((u1[e] + u[e]) / 2.0);
+            out[e] = du > 1e-4 || du < -1e-4 ? apart : close;
+        }
     }
 };
 

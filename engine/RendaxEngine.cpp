@@ -100,17 +100,24 @@ template <int Variant>
 template <bool SVF, bool TWO, bool NL, bool LAD>
 RENDAX_WIDE RENDAX_FLATTEN void EngineT<Variant>::runSamples (const double* sub, double* results, int n, bool moving) noexcept
 {
+    // Without a moving value, what the gliding values give is the same for the whole chunk.
     FilterBank::SampleCoefficients coefficients;
+    if (!moving)
+        filters.valueCoefficients (cv.data(), coefficients);
+
     for (int i = 0; i < n; ++i)
     {
         if (moving)
+        {
             for (size_t j = 0; j < cv.size(); ++j)
                 cv[j] += dv[j];
+            filters.valueCoefficients (cv.data(), coefficients);
+        }
 
         const auto u = mod.modulateSample (i, cv.data());
         filters.gNow[0] = cutoffCoefficient (u.uL);
         filters.gNow[1] = cutoffCoefficient (u.uR);
-        filters.coefficients (cv.data(), coefficients);
+        filters.cutoffCoefficients (coefficients);
         const int at = FilterBank::LANES * i;
         filters.filterHostSample<SVF, TWO, NL, LAD> (sub + at, results + at, coefficients);
     }
