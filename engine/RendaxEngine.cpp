@@ -1,15 +1,15 @@
 #include "RendaxEngine.h"
 
-// The per-sample loops are one body each: the modulation step, the coefficients and the eight
-// filter calls inlined, so nothing is passed through memory per call.
+// The per-sample loop is one body: the modulation step, the coefficients and the filter's
+// lanes inlined, so nothing is passed through memory per call.
 #if defined(__GNUC__)
 #define RENDAX_FLATTEN __attribute__ ((flatten))
 #else
 #define RENDAX_FLATTEN
 #endif
 
-// The lane loops are built twice where the toolchain can pick at load time: for AVX2, and
-// for the baseline. Both do the same IEEE operations on every lane (no fused multiply-add),
+// Where the toolchain can pick at load time, the lane loops are built for AVX-512, for AVX2
+// and for the baseline. All do the same IEEE operations on every lane (no fused multiply-add),
 // so the results are the same to the bit; only the vector width differs.
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
 #define RENDAX_WIDE __attribute__ ((target_clones ("avx512f", "avx2", "default")))
@@ -124,7 +124,7 @@ RENDAX_WIDE RENDAX_FLATTEN void EngineT<Variant>::runSamples (const double* sub,
 }
 
 template <int Variant>
-RENDAX_FLATTEN void EngineT<Variant>::processDouble (double* left, double* right, int n)
+void EngineT<Variant>::processDouble (double* left, double* right, int n)
 {
     settings.read (params, defaults);
     computeTargets();

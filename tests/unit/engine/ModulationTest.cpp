@@ -163,6 +163,26 @@ TEST (LfoSync, RunsOnFromWhereItWasWhenTheHostStops)
     EXPECT_FALSE (engine.mod.lfo.locked);
 }
 
+TEST (LfoSync, TakingOverFromFreeRunningFadesTheJump)
+{
+    auto s = synced();
+    s[setting::phase] = 0.0f;
+    TestEngine engine;
+    prepare (engine, s);
+    Signal one (1);
+    kq::HostInfo stopped = playingAt (0.0);
+    stopped.playing = false;
+    for (int k = 0; k < 3000; ++k) // free at 2 Hz, an eighth of a cycle in
+        process (engine, one, s, {1}, stopped);
+    const double before = telemetryValue (engine, "lfoL");
+
+    process (engine, one, s, {1}, playingAt (0.75)); // the song is half a cycle away
+    const double after = telemetryValue (engine, "lfoL");
+    EXPECT_NEAR (after, before, 2e-3);
+    EXPECT_GT (std::abs (engine.mod.lo0), 0.5);
+    EXPECT_TRUE (engine.mod.lfo.locked);
+}
+
 TEST (LfoSync, SyncOffNeverFollowsTheSong)
 {
     auto s = steady();
