@@ -152,7 +152,7 @@ function orvaleRendaxWorklet(B, M) {
 
   const abs = Math.abs, exp = Math.exp, log = Math.log, log1p = Math.log1p, sqrt = Math.sqrt,
     pow = Math.pow, tan = Math.tan, min = Math.min, max = Math.max, round = Math.round, PI = Math.PI,
-    LN2 = Math.LN2;
+    floor = Math.floor, LN2 = Math.LN2;
 
   const SN = 10;
   const OSR = M.OSR;
@@ -560,7 +560,8 @@ function orvaleRendaxWorklet(B, M) {
           if (abs(lo1) < 1e-7) lo1 = 0;
         }
         ph += inc;
-        if (ph >= 1) { ph -= 1; cyc = (cyc + 1) & 0xfffff; }
+        // floor, not a subtraction of 1: a step of a cycle or more still lands inside 0..1
+        if (ph >= 1) { ph -= floor(ph); cyc = (cyc + 1) & 0xfffff; }
 
         gNow[0] = this.coef(uL);
         gNow[1] = this.coef(uR);

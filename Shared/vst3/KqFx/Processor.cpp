@@ -104,13 +104,15 @@ double Processor::mixTarget() const
         m = mixOverride;
     else if (mixIndex >= 0)
         m = params[mixIndex];
-    return m / 100.0;
+
+    // A setting that is not a number rests at full wet instead of silencing every chunk.
+    return std::isfinite (m) ? m / 100.0 : 1.0;
 }
 
 double Processor::gainTarget() const
 {
     const double dB = outIndex >= 0 ? (double) params[outIndex] : 0.0;
-    return std::pow (10.0, dB / 20.0);
+    return std::isfinite (dB) ? std::pow (10.0, dB / 20.0) : 1.0;
 }
 
 double Processor::bypassTarget() const { return (bypassIndex >= 0 && params[bypassIndex] > 0.5f) ? 1.0 : 0.0; }

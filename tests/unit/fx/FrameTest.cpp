@@ -572,3 +572,27 @@ TEST_F (Frame, ProcessAllocatesNothing)
     EXPECT_EQ (guard.count(), 0);
 }
 } // namespace
+
+namespace
+{
+TEST_F (Frame, NonFiniteMixOrOutputRestAtTheirNeutralValues)
+{
+    for (auto [mixValue, outValue] : {std::pair{std::nanf (""), 0.0f},
+                                      {100.0f, std::numeric_limits<float>::infinity()},
+                                      {-std::numeric_limits<float>::infinity(), std::nanf ("")}})
+    {
+        settings = kqtest::neutralSettings();
+        settings[6] = mixValue;
+        settings[7] = outValue;
+        prepare();
+        const auto resets = engine.resets;
+        for (int i = 0; i < 4; ++i)
+        {
+            auto b = block (2, 128, 0.5f);
+            run (b);
+            EXPECT_FLOAT_EQ (b.getSample (0, 127), 0.5f) << "chunk " << i;
+        }
+        EXPECT_EQ (engine.resets, resets) << "no runaway: the engine is not reset";
+    }
+}
+} // namespace
