@@ -138,8 +138,9 @@ void ShellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (n == 0 || chans == 0)
         return;
 
-    if (inCh == 1 && chans == 2)
-        buffer.copyFrom (1, 0, buffer, 0, 0, n);
+    // A mono input feeds both sides; the copy is made per slice, after the side-chain key has
+    // been taken, since a key bus's first channel can sit where the copy goes.
+    const auto monoInput = inCh == 1 && chans == 2;
 
     for (auto c = juce::jmax (chans, getTotalNumInputChannels());
          c < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++c)
@@ -158,15 +159,15 @@ void ShellProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         if (offset > 0 && host.playing && host.hasPos)
             sliceHost.ppq += offset / preparedRate * host.bpm / 60.0;
 
-        processSlice (buffer, offset, juce::jmin (sliceLength, n - offset), chans, sliceHost, blockPeak, blockSum);
+        processSlice (buffer, offset, juce::jmin (sliceLength, n - offset), chans, monoInput, sliceHost, blockPeak, blockSum);
     }
 
     peak.exchange (juce::jmax (peak.load(), blockPeak));
     rms.exchange ((float) std::sqrt (blockSum / ((double) n * chans)));
 }
 
-void ShellProcessor::processSlice (juce::AudioBuffer<float>& buffer, int offset, int n, int chans, const HostInfo& host,
-                                   float& blockPeak, double& blockSum)
+void ShellProcessor::processSlice (juce::AudioBuffer<float>& buffer, int offset, int n, int chans, bool monoInput,
+                                   const HostInfo& host, float& blockPeak, double& blockSum)
 {
     // Side-chain key, copied so that a mono key feeds both sides.
     const float* keyL = nullptr;
@@ -190,6 +191,9 @@ void ShellProcessor::processSlice (juce::AudioBuffer<float>& buffer, int offset,
             }
         }
     }
+
+    if (monoInput)
+        buffer.copyFrom (1, offset, buffer, 0, offset, n);
 
     // Dry copy, delayed by the latency measured at prepare so that it lines up with the engine's output.
     const auto delayLength = delayBuffer.getNumSamples() - 1;

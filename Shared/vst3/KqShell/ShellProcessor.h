@@ -105,8 +105,8 @@ public:
     juce::String uiState;
 
 private:
-    void processSlice (juce::AudioBuffer<float>& buffer, int offset, int numSamples, int chans, const HostInfo& host,
-                       float& blockPeak, double& blockSum);
+    void processSlice (juce::AudioBuffer<float>& buffer, int offset, int numSamples, int chans, bool monoInput,
+                       const HostInfo& host, float& blockPeak, double& blockSum);
     float restingBypassFade() const;
     void checkRestoredValues (juce::ValueTree& restored) const;
 

@@ -596,3 +596,30 @@ TEST_F (Frame, NonFiniteMixOrOutputRestAtTheirNeutralValues)
     }
 }
 } // namespace
+
+namespace
+{
+// The guard must see every way a buffer can reach the heap, not only operator new.
+TEST (AllocationGuardSelfTest, CountsNewMallocAndJuceBuffers)
+{
+    {
+        kqtest::AllocationGuard guard;
+        auto* p = new int (3);
+        EXPECT_EQ (guard.count(), 1);
+        delete p;
+    }
+    {
+        kqtest::AllocationGuard guard;
+        juce::AudioBuffer<float> buffer;
+        buffer.setSize (2, 100000);
+        EXPECT_GE (guard.count(), 1);
+    }
+    {
+        kqtest::AllocationGuard guard;
+        juce::HeapBlock<float> block (1000, true);
+        volatile float* keep = block.get(); // used, so the allocation cannot be optimised away
+        keep[999] = 1.0f;
+        EXPECT_GE (guard.count(), 1);
+    }
+}
+} // namespace

@@ -223,6 +223,34 @@ TEST_F (Shell, SidechainKeyIsCopiedAndAMonoKeyFeedsBoth)
     EXPECT_EQ (log->keyLeft, nullptr);
 }
 
+TEST_F (Shell, MonoInputDoesNotOverwriteTheKey)
+{
+    auto d = kqtest::probeDefinition (log);
+    d.hasSidechain = true;
+    processor = std::make_unique<kq::ShellProcessor> (d);
+    const auto mono = juce::AudioChannelSet::mono();
+    ASSERT_TRUE (processor->setBusesLayout (
+        {juce::Array<juce::AudioChannelSet>{mono, mono}, juce::Array<juce::AudioChannelSet>{juce::AudioChannelSet::stereo()}}));
+    prepare (0, 64);
+
+    // Main input in channel 0, the key's channel in channel 1: where the mono copy goes.
+    juce::AudioBuffer<float> b (2, 32);
+    for (int i = 0; i < 32; ++i)
+    {
+        b.setSample (0, i, 0.5f);
+        b.setSample (1, i, 0.25f);
+    }
+    processor->processBlock (b, midi);
+
+    ASSERT_NE (log->keyLeft, nullptr);
+    for (int i = 0; i < 32; ++i)
+    {
+        EXPECT_EQ (log->keyLeft[i], 0.25f) << i;
+        EXPECT_EQ (log->keyRight[i], 0.25f) << i;
+    }
+    EXPECT_EQ (log->lastChannels, 2);
+}
+
 TEST_F (Shell, BeforePrepareTheHostsAudioIsLeftAlone)
 {
     make();
