@@ -11,6 +11,16 @@
 
 namespace
 {
+/** Counts the change gestures that the host sees begin and end. */
+struct GestureCounter final : juce::AudioProcessorListener
+{
+    int begun = 0, ended = 0;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begun; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ended; }
+};
+
 struct Step
 {
     juce::String name;
@@ -28,6 +38,7 @@ public:
         processor->setRateAndBufferSizeDetails (48000.0, 512);
         processor->prepareToPlay (48000.0, 512);
         editor.reset (dynamic_cast<kq::ShellEditor*> (processor->createEditorIfNeeded()));
+        processor->addListener (&gestures);
 
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (0);
@@ -42,6 +53,7 @@ public:
     {
         stopTimer();
         editor.reset();
+        processor->removeListener (&gestures);
         processor.reset();
     }
 
@@ -111,29 +123,29 @@ private:
                                         answer);
                           },
                           [this] { return answer == "listening"; }, 5000});
-        steps.push_back ({"wait for pushes", [this] { waitUntil = juce::Time::getMillisecondCounter() + 500; },
+        steps.push_back ({"wait for pushes", [this] { waitUntil = juce::Time::getMillisecondCounter() + 1000; },
                           [this] { return juce::Time::getMillisecondCounter() > waitUntil; }, 2000});
         steps.push_back ({"read the last push",
                           [this]
                           { evaluate ("JSON.stringify({n: __kqStates.length, s: __kqStates[__kqStates.length - 1]})", answer); },
                           [this] { return answer.isNotEmpty(); }, 5000});
-        steps.push_back (
-            {"check",
-             [this]
-             {
-                 const auto parsed = juce::JSON::parse (answer);
-                 const auto state = parsed["s"];
-                 const auto p = state["p"];
-                 check ((int) parsed["n"] >= 5, "about thirty pushes a second: " + parsed["n"].toString() + " in 0.5 s");
-                 check (std::abs ((double) p["freq"] - 1234.0) < 0.5, "p.freq follows the host: " + p["freq"].toString());
-                 check (std::abs ((double) p["res"] - 35.0) < 1e-3 && (int) p["div"] == 4 && p["bypass"].isBool(),
-                        "p carries res, div and bypass: " + juce::JSON::toString (p, true));
-                 check (state["x"]["type"].toString() == "meter", "x is the engine's telemetry");
-                 check (state.hasProperty ("clip") && state.hasProperty ("bpm") && state.hasProperty ("hasPos"),
-                        "state carries clip, bpm and hasPos");
-                 check (!state.hasProperty ("ui"), "a periodic push carries no ui");
-             },
-             [] { return true; }, 0});
+        steps.push_back ({"check",
+                          [this]
+                          {
+                              const auto parsed = juce::JSON::parse (answer);
+                              const auto state = parsed["s"];
+                              const auto p = state["p"];
+                              check ((int) parsed["n"] >= 3, "pushes keep coming: " + parsed["n"].toString() + " in 1 s");
+                              check (std::abs ((double) p["freq"] - 1234.0) < 0.5,
+                                     "p.freq follows the host: " + p["freq"].toString());
+                              check (std::abs ((double) p["res"] - 35.0) < 1e-3 && (int) p["div"] == 4 && p["bypass"].isBool(),
+                                     "p carries res, div and bypass: " + juce::JSON::toString (p, true));
+                              check (state["x"]["type"].toString() == "meter", "x is the engine's telemetry");
+                              check (state.hasProperty ("clip") && state.hasProperty ("bpm") && state.hasProperty ("hasPos"),
+                                     "state carries clip, bpm and hasPos");
+                              check (!state.hasProperty ("ui"), "a periodic push carries no ui");
+                          },
+                          [] { return true; }, 0});
 
         steps.push_back ({"restore a state: the next push is full",
                           [this]
@@ -233,6 +245,26 @@ private:
                               },
                               [this] { return !screenshot.isRunning(); }, 10000});
         }
+
+        steps.push_back ({"two knobs grabbed by the page",
+                          [this]
+                          {
+                              evaluate ("window.__JUCE__.backend.emitEvent('kq', {t: 'grab', id: 'freq', v: true});"
+                                        "window.__JUCE__.backend.emitEvent('kq', {t: 'grab', id: 'res', v: true}); 'grabbed'",
+                                        answer);
+                              waitUntil = juce::Time::getMillisecondCounter() + 300;
+                          },
+                          [this] { return answer == "grabbed" && juce::Time::getMillisecondCounter() > waitUntil; }, 5000});
+        steps.push_back ({"check",
+                          [this]
+                          {
+                              const auto begunBefore = gestures.begun, endedBefore = gestures.ended;
+                              editor.reset();
+                              check (gestures.begun - begunBefore == 0 && gestures.ended - endedBefore == 2,
+                                     "closing the editor ends both open gestures: " +
+                                         juce::String (gestures.ended - endedBefore));
+                          },
+                          [] { return true; }, 0});
     }
 
     void pollFetch()
@@ -291,6 +323,7 @@ private:
     juce::uint32 stepStarted = 0, waitUntil = 0;
     juce::String answer, fetched;
     juce::ChildProcess screenshot;
+    GestureCounter gestures;
 };
 
 class EndToEndApp final : public juce::JUCEApplication

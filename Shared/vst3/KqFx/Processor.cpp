@@ -112,7 +112,8 @@ double Processor::mixTarget() const
 double Processor::gainTarget() const
 {
     const double dB = outIndex >= 0 ? (double) params[outIndex] : 0.0;
-    return std::isfinite (dB) ? std::pow (10.0, dB / 20.0) : 1.0;
+    const auto g = std::pow (10.0, dB / 20.0); // -inf dB is silence; NaN or +inf rests at unity
+    return std::isfinite (g) ? g : 1.0;
 }
 
 double Processor::bypassTarget() const { return (bypassIndex >= 0 && params[bypassIndex] > 0.5f) ? 1.0 : 0.0; }
@@ -272,11 +273,10 @@ void Processor::processChunk (float* left, float* right, int n, int offset)
     byp = b1;
 
     bool ranAway = false;
-    const auto invN = 1.0 / n;
 
     for (int i = 0; i < n; ++i)
     {
-        const auto t = (i + 1) * invN;
+        const auto t = (double) (i + 1) / n; // lands exactly on 1 at the chunk's last sample
         const auto b = b0 + (b1 - b0) * t;
         const auto g = g0 + (g1 - g0) * t;
         const auto m = m0 + (m1 - m0) * t;

@@ -9,10 +9,6 @@
 #include <dlfcn.h>
 #endif
 
-#if JUCE_LINUX || JUCE_BSD
-#include <dlfcn.h>
-#endif
-
 namespace kq
 {
 
@@ -46,7 +42,13 @@ bool webViewAvailable()
     static const bool available = []
     {
         auto canOpen = [] (const char* name) { return dlopen (name, RTLD_LAZY | RTLD_GLOBAL) != nullptr; };
-        return canOpen ("libgtk-3.so") && (canOpen ("libwebkit2gtk-4.1.so") || canOpen ("libwebkit2gtk-4.0.so"));
+        // The same sets JUCE opens: WebKit with its JavaScript engine and HTTP library. The older
+        // set is tried only when the newer WebKit is absent, so the two never share the process.
+        if (!canOpen ("libgtk-3.so") || !canOpen ("libglib-2.0.so"))
+            return false;
+        if (canOpen ("libwebkit2gtk-4.1.so"))
+            return canOpen ("libjavascriptcoregtk-4.1.so") && canOpen ("libsoup-3.0.so");
+        return canOpen ("libwebkit2gtk-4.0.so") && canOpen ("libjavascriptcoregtk-4.0.so") && canOpen ("libsoup-2.4.so");
     }();
     return available;
 #else

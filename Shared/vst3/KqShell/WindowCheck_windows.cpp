@@ -22,7 +22,7 @@ namespace
     {
         auto& found = *reinterpret_cast<FoundBrowserWindows*> (param);
         char className[64] = {};
-        GetClassNameA (window, className, (int) sizeof (className));
+        GetClassNameA (window, className, 63); // at most 63 characters, the terminator included
 
         if (found.host == nullptr && std::strcmp (className, "Chrome_WidgetWin_0") == 0)
             found.host = window;

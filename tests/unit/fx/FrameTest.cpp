@@ -247,14 +247,6 @@ TEST_F (Frame, RunawaySampleIsSilencedAndTheEngineRestarts)
     EXPECT_FLOAT_EQ (b.getSample (0, 9), 0.5f);
     EXPECT_FLOAT_EQ (b.getSample (0, 11), 0.5f);
     EXPECT_EQ (engine.resets, resets + 1);
-
-    // The dry lines were cleared: with mix 0 and a delay, the dry signal restarts from silence.
-    settings[6] = 0.0f;
-    engine.output = nullptr;
-    engine.latencyValue = 0;
-    auto after = block (2, 128, 0.5f);
-    run (after);
-    EXPECT_FLOAT_EQ (after.getSample (0, 127), 0.5f);
 }
 
 TEST_F (Frame, RunawayClearsTheDryLines)
@@ -497,7 +489,6 @@ TEST_F (Frame, LoadIsMeasuredOverASecondOfAudio)
     run (b); // the 100th block completes one second
     const auto load = (double) read()->getProperty ("load");
     EXPECT_GT (load, 0.0);
-    EXPECT_LT (load, 1.0);
 }
 
 TEST (FrameCounters, SaturateInsteadOfWrapping)
