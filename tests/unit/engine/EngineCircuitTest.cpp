@@ -1,5 +1,7 @@
 #include "EngineFixture.h"
 
+#include <utility>
+
 namespace
 {
 using namespace enginetest;
@@ -90,46 +92,73 @@ TEST (EngineCircuit, BiteToLadderAndBackKeepsBitesShare)
 
 TEST (EngineCircuit, OnlyWhatIsSwitchedOnRunsAndTheRestHoldsItsPreset)
 {
-    struct Case
+    struct Setup
     {
         int circuit, slope;
         float drive;
+    };
+    struct Case
+    {
+        Setup from, to;
         bool svfOn, ladOn, two, nl;
     };
+    // Each case switches a running engine, so the memory of what goes off is live when it stops.
     const Case cases[] = {
-        {0, 1, 0.0f, true, false, true, false},  // Clean 24 dB, linear
-        {0, 0, 0.0f, true, false, false, false}, // Clean 12 dB
-        {0, 1, 50.0f, true, false, true, true},  // Clean driven: the damping follows the level
-        {2, 0, 0.0f, true, false, false, true},  // Bite at DRIVE 0 still saturates its resonance
-        {1, 1, 0.0f, false, true, true, false},  // Ladder
+        {{0, 1, 50.0f}, {0, 1, 0.0f}, true, false, true, false}, // Clean 24 dB, drive taken away: linear
+        {{0, 1, 0.0f}, {0, 0, 0.0f}, true, false, false, false}, // Clean 24 to 12 dB
+        {{1, 1, 0.0f}, {0, 1, 50.0f}, true, false, true, true},  // Ladder to Clean driven: the damping follows the level
+        {{1, 1, 0.0f}, {2, 0, 0.0f}, true, false, false, true},  // Ladder 24 to Bite 12 at DRIVE 0, which still saturates
+        {{0, 1, 0.0f}, {1, 1, 0.0f}, false, true, true, false},  // Clean to Ladder
+    };
+    const auto apply = [] (Settings& s, const Setup& setup)
+    {
+        s[setting::circuit] = (float) setup.circuit;
+        s[setting::slope] = (float) setup.slope;
+        s[setting::drive] = setup.drive;
     };
     for (const auto& c : cases)
     {
         auto s = unityDefaults();
-        s[setting::circuit] = (float) c.circuit;
-        s[setting::slope] = (float) c.slope;
-        s[setting::drive] = c.drive;
+        apply (s, c.from);
         TestEngine engine;
         prepare (engine, s);
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < 20; ++k)
             chunkCircuit (engine, s, k);
+        const auto running = engine.filters;
 
-        const auto what = "circuit " + std::to_string (c.circuit) + " slope " + std::to_string (c.slope);
+        apply (s, c.to);
+        for (int k = 0; k < 200; ++k) // well past the 0.28 s cross-fade and every glide
+            chunkCircuit (engine, s, 100 + k);
+
+        const auto what = "circuit " + std::to_string (c.from.circuit) + " slope " + std::to_string (c.from.slope) +
+                          " to circuit " + std::to_string (c.to.circuit) + " slope " + std::to_string (c.to.slope);
         EXPECT_EQ (engine.filters.svfOn, c.svfOn) << what;
         EXPECT_EQ (engine.filters.ladOn, c.ladOn) << what;
         EXPECT_EQ (engine.filters.two, c.two) << what;
         EXPECT_EQ (engine.filters.nl, c.nl) << what;
 
+        // The presets of the chunk's start: a circuit or section that is off is not touched during
+        // the chunk, so it still holds them after it.
         const double damping = engine.cv[glide::K_];
-        if (c.svfOn && !c.two)
-        {
-            expectSlots (engine, {3, 4}, 0.0, what.c_str());
-            expectSlots (engine, {5}, damping, what.c_str());
-        }
-        if (c.svfOn && !c.nl)
-            expectSlots (engine, {2, 5}, damping, what.c_str());
+        std::vector<std::pair<int, double>> presets;
+        if (!c.svfOn)
+            presets.insert (presets.end(), {{0, 0.0}, {1, 0.0}, {3, 0.0}, {4, 0.0}});
+        else if (!c.two)
+            presets.insert (presets.end(), {{3, 0.0}, {4, 0.0}, {5, damping}});
+        if (!c.nl)
+            presets.insert (presets.end(), {{2, damping}, {5, damping}});
         if (!c.ladOn)
-            expectSlots (engine, {6, 7, 8, 9}, 0.0, what.c_str());
+            for (int slot = 6; slot < 10; ++slot)
+                presets.emplace_back (slot, 0.0);
+
+        bool liveBefore = false;
+        for (const auto& [slot, value] : presets)
+        {
+            expectSlots (engine, {slot}, value, what.c_str());
+            for (int p = 0; p < 8; ++p)
+                liveBefore = liveBefore || std::abs (running.slot (p, slot, 0) - value) > 0.0;
+        }
+        EXPECT_TRUE (liveBefore) << what << ": the memory to preset was already at its preset";
     }
 }
 
