@@ -70,7 +70,11 @@ TEST (LfoSync, QuarterNotesAt120BpmLockToTheSong)
         int cycle; // at the chunk's end
     };
     const double rate = 48000.0, inc = 2.0 / rate;
-    for (const auto& c : {Case{-0.5, 1048575}, Case{0.0, 0}, Case{10.25, 10}, Case{3.99, 3}})
+    const double lag = 41.0 / rate * 120.0 / 60.0; // the LFO runs 41 samples behind the song
+    // A hair before beat 0 once lagged: the song's phase rounds up to a whole cycle, so it starts
+    // cycle 0 at phase 0, not the end of cycle -1.
+    const double justBeforeTheBeat = lag - 1e-18;
+    for (const auto& c : {Case{-0.5, 1048575}, Case{0.0, 0}, Case{10.25, 10}, Case{3.99, 3}, Case{justBeforeTheBeat, 0}})
     {
         auto s = synced();
         TestEngine engine;
@@ -78,7 +82,7 @@ TEST (LfoSync, QuarterNotesAt120BpmLockToTheSong)
         Signal signal (128);
         process (engine, signal, s, {128}, playingAt (c.songPosition));
 
-        const double ppqA = c.songPosition - 41.0 / rate * 2.0;
+        const double ppqA = c.songPosition - lag;
         double phase = ppqA - std::floor (ppqA);
         for (int i = 0; i < 128; ++i)
             if ((phase += inc) >= 1.0)
