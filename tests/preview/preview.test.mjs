@@ -121,14 +121,19 @@ describe('playing', () => {
     assert.equal(eng.buffers.loop, loop);
   });
 
-  test('"file" with no file decoded opens the picker and plays nothing', async () => {
+  test('"file" with no file decoded stops what plays, opens the picker and plays nothing', async () => {
     const { eng, els, log } = preview();
     await eng.start();
-    els.source.value = 'file';
-    els.play.click(); // stop
+    const loop = eng.src;
+    els.source.value = 'file'; // set without its change event, which opens the picker by itself
     await eng.start();
     assert.equal(els.file.clicks, 1);
+    assert.equal(loop.stopped, true, 'the drum loop still plays');
+    assert.deepEqual(loop.connections, []);
+    assert.equal(eng.src, null);
     assert.equal(eng.playing, false);
+    assert.equal(els.play.textContent, 'Play');
+    assert.deepEqual(plain(hostPosts(log.nodes[0]).at(-1)), { type: 'host', playing: false });
     assert.equal(live(log).length, 0);
   });
 

@@ -29,9 +29,9 @@ test('the drum loop: two bars at 104 BPM, peak 0.7, the same at every build', ()
   }
 });
 
-test('the drum loop\'s first draws are 0.1941121, -0.4014704 and 0.0845840', () => {
-  // At the loop's first frames only the kick, the bass (both centred) and the first hat
-  // (panned left, right gain 0.65) sound; taking the hat out leaves the kick's draws.
+test('the drum loop\'s first kick carries the generator\'s draws: 0.1941121, -0.4014704, 0.0845840, ...', () => {
+  // For the loop's first half beat only the first kick, the bass (both centred) and the first hat
+  // (panned left, right gain 0.65) sound; taking the hat out leaves the kick and the bass.
   const rate = 48000;
   const buf = Orvale.sounds.drumLoop(bufferContext(rate));
   const L = buf.getChannelData(0), R = buf.getChannelData(1);
@@ -41,11 +41,26 @@ test('the drum loop\'s first draws are 0.1941121, -0.4014704 and 0.0845840', () 
     0.12 * Math.sin(6 * Math.PI * 55 * t)) * 0.3 * Math.min(1, t / 0.006) * (0.45 + 0.55 * Math.exp(-t / 0.25)) *
     Math.min(1, (2 * beat - 0.02 - t) / 0.02);
   const centred = (i) => L[i] - (L[i] - R[i]) / 0.35;
-  const first = 0.1941121;
-  const scale = centred(0) / (0.3 * first);
-  const draws = [0, 1, 2].map((i) => (centred(i) / scale - kick(i / rate) - bass(i / rate)) / 0.3);
-  const want = [0.1941121, -0.4014704, 0.0845840];
-  draws.forEach((d, i) => assert.ok(Math.abs(d - want[i]) < 2e-6, `draw ${i + 1}: ${d}`));
+  const tone = (i) => kick(i / rate) + bass(i / rate);
+
+  // The loop's scale, from the frames between the kick's 4 ms of noise (192 frames) and the second hat.
+  const clean = [];
+  for (let i = 192; i < Math.round(0.5 * beat * rate); i++) clean.push(i);
+  const scale = clean.reduce((s, i) => s + centred(i) * tone(i), 0) / clean.reduce((s, i) => s + tone(i) ** 2, 0);
+  const worst = Math.max(...clean.map((i) => Math.abs(centred(i) - scale * tone(i))));
+  assert.ok(worst < 1e-6, `kick and bass off by ${worst} after the noise`);
+
+  // The generator from seed 7, in double precision, gives the noise of every one of those 192 frames.
+  let seed = 7;
+  const seeds = [];
+  for (let i = 0; i < 192; i++) seeds.push(seed = (seed * 1103515245 + 12345) & 0x7fffffff);
+  assert.deepEqual(seeds.slice(0, 3), [1282168116, 642666240, 1164563200]);
+  const want = seeds.map((s) => s / 0x3fffffff - 1);
+  assert.deepEqual(want.slice(0, 3).map((d) => d.toFixed(7)), ['0.1941121', '-0.4014704', '0.0845840']);
+  want.forEach((w, i) => {
+    const d = (centred(i) / scale - tone(i)) / 0.3;
+    assert.ok(Math.abs(d - w) < 5e-6, `draw ${i + 1}: ${d}, not ${w}`);
+  });
 });
 
 test('pink noise: 8 seconds, each channel at -18 dB RMS, new at every build', () => {

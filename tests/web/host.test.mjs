@@ -43,13 +43,20 @@ test('"ready" is the first message, sent once; sets before the first state are d
       { t: 'grab', id: 'res', v: false }
     ]);
     assert.deepEqual(await face.page.evaluate(() => window.KQHost.touched), {});
+    await face.page.evaluate(() => window.KQHost.saveUi('early'));
 
-    // The first state brings the project's values.
+    // The first state brings the project's values; what came before it is lost, not sent late.
     await face.push(hostState({ p: { res: 60, div: 2, bypass: true } }));
     assert.equal(await knobText(face.page, 'Resonance'), '60 %');
     assert.equal(await face.page.locator('.liteControls select').inputValue(), '2');
     assert.equal(await face.page.locator('#litePower').textContent(), 'Off');
     assert.equal(await face.page.evaluate(() => window.KQHost.started), true);
+    await face.run(100);
+    assert.deepEqual(await face.sent(), [
+      { t: 'ready' },
+      { t: 'grab', id: 'res', v: true },
+      { t: 'grab', id: 'res', v: false }
+    ]);
 
     // From now on changes are sent; "ready" is never sent again.
     await face.clearSent();

@@ -65,9 +65,18 @@ test('the water stands at each channel\'s cutoff: 20 Hz at the sill, 20 kHz unde
     await face.run(300);
     assert.equal(await surface(face.page, RIGHT.centre), 91, 'opening full up to the lintel');
 
-    // Telemetry that is not live, or 400 ms without any: the water settles at Frequency.
+    // Telemetry that is not live is not taken: inside the 400 ms the scene keeps the last live cutoffs.
+    await face.push(hostState({ p: { res: 0 }, x: liveTelemetry({ cutL: 20, cutR: 20000 }) }));
+    await face.run(50);
     await face.push(hostState({ p: { res: 0 }, x: liveTelemetry({ live: false, cutL: 5000, cutR: 5000 }) }));
-    await face.run(600);
+    await face.run(200);
+    const held = await surface(face.page, LEFT.centre);
+    assert.ok(held >= SILL - 4 && held <= SILL, `left surface at ${held} after telemetry with live false`);
+    assert.equal(await surface(face.page, RIGHT.centre), 91, 'right side left the lintel');
+    assert.deepEqual(await readouts(face), ['1/4  ·  632 Hz', '120 BPM']);
+
+    // 400 ms without live telemetry: the water settles at Frequency.
+    await face.run(400);
     const rest = Math.round(levelY(900));
     for (const x of [LEFT.centre, RIGHT.centre]) {
       const y = await surface(face.page, x);
