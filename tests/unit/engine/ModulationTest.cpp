@@ -169,22 +169,45 @@ TEST (LfoSync, RunsOnFromWhereItWasWhenTheHostStops)
 
 TEST (LfoSync, TakingOverFromFreeRunningFadesTheJump)
 {
-    auto s = synced();
-    s[setting::phase] = 0.0f;
-    TestEngine engine;
-    prepare (engine, s);
-    Signal one (1);
-    kq::HostInfo stopped = playingAt (0.0);
-    stopped.playing = false;
-    for (int k = 0; k < 3000; ++k) // free at 2 Hz, an eighth of a cycle in
-        process (engine, one, s, {1}, stopped);
-    const double before = telemetryValue (engine, "lfoL");
+    struct Case
+    {
+        int shape;
+        float phase; // degrees
+        int freeSamples;
+        double songPosition;
+    };
+    const Case cases[] = {
+        {0, 0.0f, 3000, 0.75},   // Sine, both channels together: an eighth of a cycle in, the song half a cycle away
+        {0, 90.0f, 3000, 0.75},  // Sine, the right channel a quarter ahead
+        {6, 270.0f, 7200, 2.75}, // Drift, the right channel a cycle ahead of the left before and after the take-over
+    };
+    for (const auto& c : cases)
+    {
+        auto s = synced();
+        s[setting::shape] = (float) c.shape;
+        s[setting::phase] = c.phase;
+        TestEngine engine;
+        prepare (engine, s);
+        Signal one (1);
+        kq::HostInfo stopped = playingAt (0.0);
+        stopped.playing = false;
+        for (int k = 0; k < c.freeSamples; ++k) // free at 2 Hz
+            process (engine, one, s, {1}, stopped);
+        const auto before = readTelemetry (engine); // a chunk's values come with the first read only
 
-    process (engine, one, s, {1}, playingAt (0.75)); // the song is half a cycle away
-    const double after = telemetryValue (engine, "lfoL");
-    EXPECT_NEAR (after, before, 2e-3);
-    EXPECT_GT (std::abs (engine.mod.lo0), 0.5);
-    EXPECT_TRUE (engine.mod.lfo.locked);
+        process (engine, one, s, {1}, playingAt (c.songPosition));
+        const auto after = readTelemetry (engine);
+        const auto what = "shape " + std::to_string (c.shape) + " at " + std::to_string ((int) c.phase) + " degrees";
+        for (const char* key : {"lfoL", "lfoR"})
+        {
+            ASSERT_TRUE (before->hasProperty (key) && after->hasProperty (key)) << key;
+            EXPECT_NEAR ((double) after->getProperty (key), (double) before->getProperty (key), 2e-3) << what << ", " << key;
+        }
+        // The song's values are far from these: the offsets alone keep both channels continuous.
+        EXPECT_GT (std::abs (engine.mod.lo0), 0.5) << what;
+        EXPECT_GT (std::abs (engine.mod.lo1), 0.05) << what;
+        EXPECT_TRUE (engine.mod.lfo.locked) << what;
+    }
 }
 
 TEST (LfoSync, SyncOffNeverFollowsTheSong)
