@@ -35,6 +35,9 @@ EngineT<Variant>::EngineT() : defaults (settingDefaults())
     static const std::vector<double> HB = kq::fx::designHalfBand (71, 10.5);
     static const std::vector<double> HB2 = kq::fx::designHalfBand (15, 13.0);
     static const std::vector<double> HB3 = kq::fx::designHalfBand (11, 12.0);
+    // The ladder's curve keeps a constant of its own; its one-time set-up (a guard that may
+    // wait) runs here, never in the first chunk on the audio thread.
+    (void) circuits::bendT3();
 
     over.hb = HB.data();
     over.hb2 = HB2.data();
