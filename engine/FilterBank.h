@@ -364,7 +364,7 @@ private:
         }
         for (int e = 0; e < LANES; ++e)
             lg[e] = z[e] > 3.0 ? 0.0 : std::log1p (z2[e] / 3.0);
-        const double t3 = circuits::bendT3();
+        const double t3 = circuits::BEND_T3();
         for (int e = 0; e < LANES; ++e)
         {
             const double beyond = (z[e] + t3 - 3.0) / 0.36;

@@ -63,7 +63,7 @@ namespace circuits
     }
 
     /** The antiderivative of softClip's curve at the knee, in its scaled variable. */
-    inline double bendT3() noexcept
+    inline double BEND_T3() noexcept
     {
         static const double value = 4.0 / 3.0 * std::log (4.0) + 0.5;
         return value;
@@ -74,7 +74,7 @@ namespace circuits
     {
         const double z = std::abs (LADDER_C * x);
         if (z > 3.0)
-            return (z + bendT3() - 3.0) / 0.36;
+            return (z + BEND_T3() - 3.0) / 0.36;
         const double z2 = z * z;
         return (z2 / 18.0 + 4.0 / 3.0 * std::log1p (z2 / 3.0)) / 0.36;
     }

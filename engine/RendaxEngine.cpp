@@ -37,7 +37,7 @@ EngineT<Variant>::EngineT() : defaults (settingDefaults())
     static const std::vector<double> HB3 = kq::fx::designHalfBand (11, 12.0);
     // The ladder's curve keeps a constant of its own; its one-time set-up (a guard that may
     // wait) runs here, never in the first chunk on the audio thread.
-    (void) circuits::bendT3();
+    (void) circuits::BEND_T3();
 
     over.hb = HB.data();
     over.hb2 = HB2.data();
