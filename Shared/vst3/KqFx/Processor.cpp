@@ -191,9 +191,25 @@ void Processor::process (juce::AudioBuffer<float>& block, const float* settings,
 
 void Processor::processChunk (float* left, float* right, int n, int offset)
 {
-    std::array<double, chunkLength> wetL, wetR;
+    Chunk wetL, wetR;
 
-    // Side-chain: the pointers are the whole block's, hence the offset.
+    readSidechain (n, offset);
+    readInput (left, right, wetL, wetR, n);
+    const auto fade = stepLatencyGate (n);
+    writeDryLines (wetL, wetR, n);
+
+    processDouble (wetL.data(), wetR.data(), n);
+
+    const auto ramps = stepSmoothing (n);
+    if (mixAndGuard (left, right, wetL, wetR, n, ramps, fade))
+        recoverFromRunaway();
+
+    finishChunk (left, right, n);
+}
+
+void Processor::readSidechain (int n, int offset)
+{
+    // The pointers are the whole block's, hence the offset.
     keyed = keyInL != nullptr;
     if (keyed)
     {
@@ -208,16 +224,22 @@ void Processor::processChunk (float* left, float* right, int n, int offset)
         std::fill (keyL.begin(), keyL.begin() + n, 0.0);
         std::fill (keyR.begin(), keyR.begin() + n, 0.0);
     }
+}
 
+void Processor::readInput (const float* left, const float* right, Chunk& wetL, Chunk& wetR, int n)
+{
     for (int i = 0; i < n; ++i)
     {
         wetL[(size_t) i] = clean (left[i]);
         wetR[(size_t) i] = right != nullptr ? clean (right[i]) : wetL[(size_t) i];
         chunkPeakIn = std::max ({chunkPeakIn, std::abs (wetL[(size_t) i]), std::abs (wetR[(size_t) i])});
     }
+}
 
-    // Latency step: a change of the engine's delay fades down, switches while
-    // silent, waits for the new delay to fill and fades back up.
+Processor::Ramp Processor::stepLatencyGate (int n)
+{
+    // A change of the engine's delay fades down, switches while silent, waits for the new
+    // delay to fill and fades back up.
     const auto want = juce::jlimit (0, latencyLimit, latency());
     const auto step = n / (latencyFadeSeconds * sampleRate);
     const auto gate0 = gate;
@@ -247,7 +269,12 @@ void Processor::processChunk (float* left, float* right, int n, int offset)
 
     gate = gate1;
     started = true;
+    return {gate0, gate1};
+}
 
+void Processor::writeDryLines (const Chunk& wetL, const Chunk& wetR, int n)
+{
+    // Write before read, so with no delay the dry sample is this input rounded to 32 bits.
     auto* dry0 = dry[0].data();
     auto* dry1 = dry[1].data();
     for (int i = 0; i < n; ++i)
@@ -260,9 +287,10 @@ void Processor::processChunk (float* left, float* right, int n, int offset)
         dryR[(size_t) i] = dry1[r];
     }
     dpos = (dpos + n) & DMASK;
+}
 
-    processDouble (wetL.data(), wetR.data(), n);
-
+Processor::Smoothing Processor::stepSmoothing (int n)
+{
     const auto c = 1.0 - std::exp (-n / (smoothingSeconds * sampleRate));
     const auto m0 = mix, g0 = gain, b0 = byp;
     const auto m1 = glide (m0, mixTarget(), c);
@@ -271,16 +299,21 @@ void Processor::processChunk (float* left, float* right, int n, int offset)
     mix = m1;
     gain = g1;
     byp = b1;
+    return {{m0, m1}, {g0, g1}, {b0, b1}};
+}
 
+bool Processor::mixAndGuard (float* left, float* right, const Chunk& wetL, const Chunk& wetR, int n, const Smoothing& ramps,
+                             const Ramp& fade)
+{
     bool ranAway = false;
 
     for (int i = 0; i < n; ++i)
     {
         const auto t = (double) (i + 1) / n; // lands exactly on 1 at the chunk's last sample
-        const auto b = b0 + (b1 - b0) * t;
-        const auto g = g0 + (g1 - g0) * t;
-        const auto m = m0 + (m1 - m0) * t;
-        const auto gl = gate0 + (gate1 - gate0) * t;
+        const auto b = ramps.bypass.at (t);
+        const auto g = ramps.gain.at (t);
+        const auto m = ramps.mix.at (t);
+        const auto gl = fade.at (t);
         const auto wetShare = m * (1.0 - b);
         const auto totalGain = g + b * (1.0 - g);
         const auto s = gl * gl * (3.0 - 2.0 * gl);
@@ -301,18 +334,23 @@ void Processor::processChunk (float* left, float* right, int n, int offset)
         chunkPeakOut = std::max ({chunkPeakOut, std::abs (yL), std::abs (yR)});
     }
 
-    if (ranAway)
-    {
-        onReset();
-        clearDryLines();
-        if (!std::isfinite (mix))
-            mix = 1.0;
-        if (!std::isfinite (gain))
-            gain = 1.0;
-        if (!std::isfinite (byp))
-            byp = 0.0;
-    }
+    return ranAway;
+}
 
+void Processor::recoverFromRunaway()
+{
+    onReset();
+    clearDryLines();
+    if (!std::isfinite (mix))
+        mix = 1.0;
+    if (!std::isfinite (gain))
+        gain = 1.0;
+    if (!std::isfinite (byp))
+        byp = 0.0;
+}
+
+void Processor::finishChunk (float* left, float* right, int n)
+{
     raiseHeldPeak (heldPeakIn, chunkPeakIn);
     raiseHeldPeak (heldPeakOut, chunkPeakOut);
 

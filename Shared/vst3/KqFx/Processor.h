@@ -84,7 +84,34 @@ protected:
     int bypassIndex = 20;
 
 private:
+    using Chunk = std::array<double, chunkLength>;
+
+    /** A value's way across one chunk, from its value before the first sample to its value at the last. */
+    struct Ramp
+    {
+        double from, to;
+        double at (double t) const noexcept { return from + (to - from) * t; }
+    };
+
+    struct Smoothing
+    {
+        Ramp mix, gain, bypass;
+    };
+
+    // One chunk, step by step in this order.
     void processChunk (float* left, float* right, int numSamples, int offset);
+    void readSidechain (int numSamples, int offset);
+    void readInput (const float* left, const float* right, Chunk& wetL, Chunk& wetR, int numSamples);
+    Ramp stepLatencyGate (int numSamples);
+    void writeDryLines (const Chunk& wetL, const Chunk& wetR, int numSamples);
+    Smoothing stepSmoothing (int numSamples);
+    /** Mixes wet and dry into the output with gain, bypass and the latency fade; true when a
+        sample ran away and was silenced. */
+    bool mixAndGuard (float* left, float* right, const Chunk& wetL, const Chunk& wetR, int numSamples, const Smoothing& ramps,
+                      const Ramp& fade);
+    void recoverFromRunaway();
+    void finishChunk (float* left, float* right, int numSamples);
+
     void stageSettings (const float* settings);
     double mixTarget() const;
     double gainTarget() const;
