@@ -157,12 +157,7 @@ juce::var PageBridge::makeState (bool full)
 
     if (full)
     {
-        juce::String ui;
-        {
-            const juce::ScopedLock lock (processor.uiLock);
-            ui = processor.uiState;
-        }
-        root->setProperty ("ui", ui);
+        root->setProperty ("ui", processor.getUiState());
         root->setProperty ("sr", processor.getSampleRate());
         root->setProperty ("standalone", processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone);
     }

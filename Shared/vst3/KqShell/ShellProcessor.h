@@ -16,7 +16,8 @@ namespace kq
     Buses, parameters, the bypass switch, the engine and the editor size all come
     from the PluginDefinition; the same class runs in the VST3 plug-in and in the
     standalone program. Everything the audio thread publishes for the editor is an
-    atomic; the page's UI state text is guarded by uiLock.
+    atomic; the page's UI state text is kept under the processor's own lock, reached only
+    through setUiState and getUiState.
 */
 class ShellProcessor : public juce::AudioProcessor, private juce::Timer
 {
@@ -80,6 +81,9 @@ public:
     /** Keeps the first 8000 characters of the page's UI state text. */
     void setUiState (const juce::String& text);
 
+    /** A copy of the page's UI state text; safe from any thread. */
+    juce::String getUiState() const;
+
     //==============================================================================
     PluginDefinition definition;
     juce::AudioProcessorValueTreeState tree;
@@ -100,11 +104,11 @@ private:
     juce::AudioParameterBool* bypassParam = nullptr;
     int bypassIndex = -1;
 
-public:
-    juce::CriticalSection uiLock;
+    // The page's UI state text, set by the page and by restores and read by saves and full
+    // pushes, from several threads: only setUiState and getUiState touch it, under uiLock.
+    mutable juce::CriticalSection uiLock;
     juce::String uiState;
 
-private:
     void processSlice (juce::AudioBuffer<float>& buffer, int offset, int numSamples, int chans, bool monoInput,
                        const HostInfo& host, float& blockPeak, double& blockSum);
     float restingBypassFade() const;

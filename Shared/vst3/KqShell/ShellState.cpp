@@ -50,17 +50,17 @@ void ShellProcessor::setUiState (const juce::String& text)
     uiState = kept;
 }
 
+juce::String ShellProcessor::getUiState() const
+{
+    const juce::ScopedLock lock (uiLock);
+    return uiState;
+}
+
 void ShellProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = tree.copyState();
 
-    juce::String ui;
-    {
-        const juce::ScopedLock lock (uiLock);
-        ui = uiState;
-    }
-
-    state.setProperty (uiProperty, ui, nullptr);
+    state.setProperty (uiProperty, getUiState(), nullptr);
 
     if (const auto scale = winScale.load(); scale > 0.0)
         state.setProperty (winScaleProperty, scale, nullptr);

@@ -165,14 +165,10 @@ TEST_F (PageProtocol, ZoomResizesWithinTheLimits)
 TEST_F (PageProtocol, UiStateKeepsItsFirst8000Characters)
 {
     send ("ui", "", juce::String::repeatedString ("a", 8000) + juce::String::repeatedString ("b", 1000));
-    {
-        const juce::ScopedLock lock (processor.uiLock);
-        EXPECT_EQ (processor.uiState.length(), 8000);
-        EXPECT_FALSE (processor.uiState.containsChar ('b'));
-    }
+    EXPECT_EQ (processor.getUiState().length(), 8000);
+    EXPECT_FALSE (processor.getUiState().containsChar ('b'));
     send ("ui", "", 42);
-    const juce::ScopedLock lock (processor.uiLock);
-    EXPECT_EQ (processor.uiState.length(), 8000);
+    EXPECT_EQ (processor.getUiState().length(), 8000);
 }
 
 TEST_F (PageProtocol, MalformedMessagesAreIgnored)

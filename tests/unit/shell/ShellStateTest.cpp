@@ -41,12 +41,6 @@ void restore (kq::ShellProcessor& p, const juce::MemoryBlock& block)
     p.setStateInformation (block.getData(), (int) block.getSize());
 }
 
-juce::String uiOf (kq::ShellProcessor& p)
-{
-    const juce::ScopedLock lock (p.uiLock);
-    return p.uiState;
-}
-
 TEST (SavedState, FreshChunkBytesAndLayout)
 {
     kq::ShellProcessor p;
@@ -100,7 +94,7 @@ TEST (SavedState, RoundTripCarriesParametersUiScaleAndEngineState)
     EXPECT_FLOAT_EQ (kqtest::paramValue (target, "level"), 7.25f);
     EXPECT_FLOAT_EQ (kqtest::paramValue (target, "mode"), 2.0f);
     EXPECT_FLOAT_EQ (kqtest::paramValue (target, "bypass"), 1.0f);
-    EXPECT_EQ (uiOf (target), "{\"tab\":2}");
+    EXPECT_EQ (target.getUiState(), "{\"tab\":2}");
     EXPECT_DOUBLE_EQ (target.winScale.load(), 1.25);
     EXPECT_EQ (targetLog->restored, "engine text");
     EXPECT_EQ (target.stateVersion.load(), 1);
@@ -169,7 +163,7 @@ TEST (SavedState, ChunksThatMustBeIgnored)
         restore (p, r.chunk);
 
         EXPECT_EQ (p.stateVersion.load(), 0);
-        EXPECT_EQ (uiOf (p), "kept");
+        EXPECT_EQ (p.getUiState(), "kept");
         EXPECT_DOUBLE_EQ (p.winScale.load(), 1.5);
         EXPECT_FLOAT_EQ (kqtest::paramValue (p, "mix"), 55.0f);
         EXPECT_EQ (saved (p), before);
@@ -185,7 +179,7 @@ TEST (SavedState, MissingPropertiesAndLongTexts)
     // No winScale keeps the current scale; no ui clears the text.
     restore (p, chunkOf ("<?xml version=\"1.0\"?><KQPLUGIN><PARAM id=\"mix\" value=\"20\"/></KQPLUGIN>"));
     EXPECT_DOUBLE_EQ (p.winScale.load(), 1.75);
-    EXPECT_EQ (uiOf (p), "");
+    EXPECT_EQ (p.getUiState(), "");
     EXPECT_FLOAT_EQ (kqtest::paramValue (p, "mix"), 20.0f);
     EXPECT_EQ (p.stateVersion.load(), 1);
 
@@ -193,7 +187,7 @@ TEST (SavedState, MissingPropertiesAndLongTexts)
     auto longLength = chunkOf ("<KQPLUGIN ui=\"x\"/>");
     static_cast<char*> (longLength.getData())[4] = 0x7f;
     restore (p, longLength);
-    EXPECT_EQ (uiOf (p), "x");
+    EXPECT_EQ (p.getUiState(), "x");
     EXPECT_EQ (p.stateVersion.load(), 2);
 
     // 9000 characters, each two bytes in UTF-8: the first 8000 characters stay.
@@ -201,8 +195,8 @@ TEST (SavedState, MissingPropertiesAndLongTexts)
     for (int i = 0; i < 9000; ++i)
         long9000 += juce::String::charToString (i < 8000 ? 0xe9 : 'z');
     p.setUiState (long9000);
-    EXPECT_EQ (uiOf (p).length(), 8000);
-    EXPECT_FALSE (uiOf (p).containsChar ('z'));
+    EXPECT_EQ (p.getUiState().length(), 8000);
+    EXPECT_FALSE (p.getUiState().containsChar ('z'));
 }
 
 TEST (SavedState, RootInAnyCaseIsAcceptedAndSavedExactly)
@@ -210,7 +204,7 @@ TEST (SavedState, RootInAnyCaseIsAcceptedAndSavedExactly)
     kq::ShellProcessor p;
     restore (p, chunkOf ("<kqplugin ui=\"lower\"><PARAM id=\"res\" value=\"70\"/></kqplugin>"));
     EXPECT_EQ (p.stateVersion.load(), 1);
-    EXPECT_EQ (uiOf (p), "lower");
+    EXPECT_EQ (p.getUiState(), "lower");
     EXPECT_FLOAT_EQ (kqtest::paramValue (p, "res"), 70.0f);
     EXPECT_EQ (xmlOf (saved (p))->getTagName(), "KQPLUGIN");
 }
