@@ -84,6 +84,17 @@ private:
 
     void buildSteps()
     {
+        steps.push_back ({"check",
+                          [this]
+                          {
+                              // 2/5 of the 900 x 560 design up to twice it, in whole pixels.
+                              const auto* limits = editor->getConstrainer();
+                              check (limits != nullptr && limits->getMinimumWidth() == 360 && limits->getMinimumHeight() == 224 &&
+                                         limits->getMaximumWidth() == 1800 && limits->getMaximumHeight() == 1120,
+                                     "the editor's size limits");
+                          },
+                          [] { return true; }, 0});
+
         steps.push_back ({"page sends ready", [] {}, [this] { return editor->getBridge().isPageReady(); }, 30000});
 
         steps.push_back ({"page scripts are loaded and hosted",

@@ -18,8 +18,8 @@ double defaultScaleFor (juce::Rectangle<int> userArea, int designWidth, int desi
 
 double initialEditorScale (double savedScale, double fittingScale)
 {
-    // A saved scale of 0.39 or less, or 2.01 or more (0 means unset), counts as absent.
-    if (savedScale > 0.39 && savedScale < 2.01)
+    // A saved scale at or beyond the widened limits (0 means unset) counts as absent.
+    if (savedScale > minEditorScale - savedScaleMargin && savedScale < maxEditorScale + savedScaleMargin)
         return std::min (fittingScale, savedScale);
 
     return std::min (fittingScale, 1.0);

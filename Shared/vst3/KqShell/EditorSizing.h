@@ -5,9 +5,27 @@
 namespace kq
 {
 
-/** The editor's size limits as multiples of its design size. */
-constexpr double minEditorScale = 0.4;
-constexpr double maxEditorScale = 2.0;
+/** One of the editor's size limits: a multiple of its design size, kept as a fraction so that
+    the limit in pixels is a whole-number division (truncated) and the scale the same double
+    wherever it is compared. */
+struct EditorSizeLimit
+{
+    int numerator, denominator;
+
+    constexpr double scale() const { return (double) numerator / (double) denominator; }
+    constexpr int pixels (int designSize) const { return numerator * designSize / denominator; }
+};
+
+/** The editor's size limits: from 2/5 of its design size up to twice it. */
+constexpr EditorSizeLimit smallestEditor{2, 5};
+constexpr EditorSizeLimit largestEditor{2, 1};
+
+constexpr double minEditorScale = smallestEditor.scale();
+constexpr double maxEditorScale = largestEditor.scale();
+
+/** A saved window scale is used only when it lies strictly inside the limits widened by this:
+    between 0.39 and 2.01, the very doubles that saved projects have always been judged by. */
+constexpr double savedScaleMargin = 0.01;
 
 /** The scale at which the editor takes 88 % of the usable width or 86 % of the usable height,
     whichever is smaller; at least 0.4, and 1 when it cannot be worked out. */

@@ -96,7 +96,8 @@ ShellEditor::ShellEditor (ShellProcessor& p) : juce::AudioProcessorEditor (p), s
     if (auto* limits = getConstrainer())
     {
         limits->setFixedAspectRatio ((double) W / (double) H);
-        limits->setSizeLimits (2 * W / 5, 2 * H / 5, 2 * W, 2 * H);
+        limits->setSizeLimits (smallestEditor.pixels (W), smallestEditor.pixels (H), largestEditor.pixels (W),
+                               largestEditor.pixels (H));
     }
 
     const auto s = initialEditorScale (shellProcessor.winScale.load(), defaultScale());

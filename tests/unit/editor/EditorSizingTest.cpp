@@ -36,10 +36,12 @@ TEST (EditorSizing, OpeningScaleUsesAPlausibleSavedScale)
         double saved, fitting, expected;
     };
     const Case cases[] = {
-        {0.0, 1.597, 1.0},   // unset: 900 x 560
-        {1.5, 1.597, 1.5},   // 1350 x 840
-        {0.39, 1.597, 1.0},  // ignored
-        {2.01, 1.597, 1.0},  // ignored
+        {0.0, 1.597, 1.0},                                               // unset: 900 x 560
+        {1.5, 1.597, 1.5},                                               // 1350 x 840
+        {0.39, 1.597, 1.0},                                              // ignored
+        {2.01, 1.597, 1.0},                                              // ignored
+        {std::nextafter (0.39, 1.0), 1.597, std::nextafter (0.39, 1.0)}, // used, to the last bit
+        {std::nextafter (2.01, 0.0), 2.5, std::nextafter (2.01, 0.0)},
         {0.4, 1.597, 0.4},   // used
         {2.0, 2.5, 2.0},     // used
         {1.5, 0.782, 0.782}, // a smaller display than the scale was saved on
