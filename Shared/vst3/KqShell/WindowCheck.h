@@ -7,13 +7,12 @@
 namespace kq
 {
 
-/** Widths in pixels of the editor's native window (a), of the browser's host window (b0) and of
-    the browser's own content window (b1). */
+/** Widths in pixels of three windows, measured at one moment. */
 struct BrowserWindowWidths
 {
-    int editor = 0;
-    int host = 0;
-    int content = 0;
+    int editor = 0;  // the editor's native window
+    int host = 0;    // the browser's host window inside it
+    int content = 0; // the browser's own content window
 };
 
 struct WindowCheckOutcome
