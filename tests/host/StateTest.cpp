@@ -1,24 +1,14 @@
 #include "LoadedPlugin.h"
 
+#include <support/StateChunk.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace
 {
-juce::MemoryBlock chunkOf (const juce::String& xmlText)
-{
-    juce::MemoryBlock block;
-    {
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        const auto text = xmlText.toStdString();
-        out.writeInt ((int) text.size());
-        out.write (text.data(), text.size());
-        out.writeByte (0);
-    }
-    return block;
-}
+using kqtest::chunkOf;
 
 void setNonDefaults (juce::AudioPluginInstance& instance)
 {

@@ -1,5 +1,7 @@
 #include "ShellFixtures.h"
 
+#include <support/StateChunk.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +9,8 @@
 
 namespace
 {
+using kqtest::chunkOf;
+
 juce::MemoryBlock saved (kq::ShellProcessor& p)
 {
     juce::MemoryBlock block;
@@ -20,20 +24,6 @@ std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
     const auto length = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + 4);
     return juce::parseXML (
         juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, juce::jmin (length, size - 8)));
-}
-
-/** A chunk as the host would store it, around any XML text. */
-juce::MemoryBlock chunkOf (const juce::String& xmlText)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    const auto text = xmlText.toStdString();
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    out.flush();
-    return block;
 }
 
 void restore (kq::ShellProcessor& p, const juce::MemoryBlock& block)
