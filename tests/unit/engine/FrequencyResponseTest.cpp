@@ -14,7 +14,7 @@ namespace
 {
 using namespace enginetest;
 using Complex = std::complex<double>;
-constexpr double pi = 3.141592653589793;
+constexpr double pi = juce::MathConstants<double>::pi;
 
 // Choice indices as the settings carry them.
 enum Circuit : int
@@ -79,8 +79,8 @@ Complex stateVariable (int type, int slope, double res, Complex s)
 }
 
 /** The ladder in the small-signal limit: four one-pole stages 1/p (p = 1 + s) in a loop with gain
-    K, so the loop's input node is p^4 / (p^4 + K) and each stage divides by p once more. The types
-    are the stage mixes whose numerators are the textbook ones, each over the loop's p^4 + K:
+    K, so the loop's input node is p^4 / (p^4 + K) and each stage divides by p once more. Each type
+    is the stage mix that puts its own numerator over the loop's p^4 + K:
     LP p^2 (12 dB), 1 (24); HP p^2 s^2, s^4; BP 2 p^2 s, 4 s^2; notch p^2 (s^2 + 1), (s^2 + 1)^2;
     peak the mean of the input node and the plain input (12), the input node alone (24). The loop
     takes 1 / (1 + K) off the bass; the low-pass gets half of that back in dB, notch and peak a
