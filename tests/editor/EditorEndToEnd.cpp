@@ -373,9 +373,9 @@ private:
                           [this]
                           {
                               check (answer == "[\"1.25\",\"1.25\"]", "the next opening shows the choice: " + answer);
-                              const auto storage = kq::webViewDataFolder().getChildFile ("storage");
-                              check (storage.getNumberOfChildFiles (juce::File::findDirectories) > 0,
-                                     "the page's storage is in the data folder " + storage.getFullPathName());
+                              const auto storage = kq::webViewDataFolder().getChildFile ("localstorage");
+                              check (storage.getNumberOfChildFiles (juce::File::findFiles) > 0,
+                                     "the page's local storage is in the data folder: " + storage.getFullPathName());
                           },
                           [] { return true; }, 0});
     }
