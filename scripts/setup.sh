@@ -12,7 +12,7 @@ juce_dir="$deps/juce-8.0.6"
 packages=(
   build-essential cmake ninja-build pkg-config dpkg-dev ca-certificates
   libgtest-dev libbenchmark-dev
-  libasound2-dev libfreetype-dev libfontconfig1-dev
+  libasound2-dev libjack-jackd2-dev jackd2 libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
   libgl-dev libpng-dev libjpeg-dev zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
@@ -70,6 +70,44 @@ SRC
   touch "$juce_dir/.unpacked"
 }
 
+# Our own mends to JUCE (patches/juce, applied in name order over Debian's series). The
+# tree records a hash of the series it carries; when the series changes, JUCE is unpacked
+# afresh from the downloaded source package and the whole series applied again, so a tree
+# never keeps a mend that the series no longer has.
+patch_juce() {
+  local series_dir="$root/patches/juce"
+  local stamp="$juce_dir/.kq-patches"
+  local series=()
+  [ -d "$series_dir" ] && mapfile -t series < <(find "$series_dir" -maxdepth 1 -name '*.patch' | LC_ALL=C sort)
+  local want
+  want="$(for p in "${series[@]}"; do basename "$p"; sha256sum < "$p"; done | sha256sum | cut -d' ' -f1)"
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
+    return
+  fi
+
+  local dsc="$deps/src/juce_${juce_version}.dsc"
+  if [ ! -f "$dsc" ]; then
+    rm -f "$juce_dir/.unpacked"
+    fetch_juce
+  fi
+
+  echo "setup: unpacking JUCE afresh and applying ${#series[@]} patch(es) from patches/juce"
+  local fresh="$juce_dir.new"
+  rm -rf "$fresh"
+  dpkg-source -q -x "$dsc" "$fresh" > /dev/null
+  for p in "${series[@]}"; do
+    if ! patch -d "$fresh" -p1 --forward --batch --silent --no-backup-if-mismatch < "$p"; then
+      echo "setup: JUCE patch $(basename "$p") does not apply to JUCE $juce_version" >&2
+      rm -rf "$fresh"
+      exit 1
+    fi
+  done
+  touch "$fresh/.unpacked"
+  echo "$want" > "$fresh/.kq-patches"
+  rm -rf "$juce_dir"
+  mv "$fresh" "$juce_dir"
+}
+
 install_npm() {
   if [ ! -d "$root/node_modules" ] || [ "$root/package-lock.json" -nt "$root/node_modules/.package-lock.json" ]; then
     echo "setup: installing npm packages"
@@ -79,5 +117,6 @@ install_npm() {
 
 install_packages
 fetch_juce
+patch_juce
 [ -f "$root/package.json" ] && install_npm
 echo "setup: done"

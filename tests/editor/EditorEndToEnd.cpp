@@ -3,6 +3,7 @@
 // the view cannot be navigated away from the stored page.
 #include <KqShell/ShellEditor.h>
 #include <KqShell/ShellProcessor.h>
+#include <KqShell/WindowCheck.h>
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -37,12 +38,8 @@ public:
         processor.reset (dynamic_cast<kq::ShellProcessor*> (createPluginFilter()));
         processor->setRateAndBufferSizeDetails (48000.0, 512);
         processor->prepareToPlay (48000.0, 512);
-        editor.reset (dynamic_cast<kq::ShellEditor*> (processor->createEditorIfNeeded()));
+        openEditor();
         processor->addListener (&gestures);
-
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
 
         buildSteps();
         startStep();
@@ -74,6 +71,72 @@ private:
     }
 
     juce::RangedAudioParameter* param (const char* id) { return processor->tree.getParameter (id); }
+
+    juce::String storedUi()
+    {
+        const juce::ScopedLock lock (processor->uiLock);
+        return processor->uiState;
+    }
+
+    void openEditor()
+    {
+        editor.reset (dynamic_cast<kq::ShellEditor*> (processor->createEditorIfNeeded()));
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    }
+
+    /** A "ui" text that is not ASCII, from the page to the state, through a save and a
+        restore, and back to the page; then the page's answer carries it back once more. */
+    void addUiRoundTrip (const juce::String& name, const juce::String& script, const juce::String& text)
+    {
+        steps.push_back ({"the page sends a ui text of " + name,
+                          [this, script]
+                          {
+                              evaluate ("window.__JUCE__.backend.emitEvent('kq', {t: 'ui', v: " + script + "}); 'sent'", answer);
+                              waitUntil = juce::Time::getMillisecondCounter() + 2000;
+                          },
+                          [this, text]
+                          { return answer == "sent" && (storedUi() == text || juce::Time::getMillisecondCounter() > waitUntil); },
+                          5000});
+        steps.push_back ({"check",
+                          [this, name, text]
+                          {
+                              const auto ui = storedUi();
+                              check (ui == text, "the state holds the page's " + name + ": " + juce::String (ui.length()) +
+                                                     " characters, " + juce::String (ui.getNumBytesAsUTF8()) + " bytes");
+                          },
+                          [] { return true; }, 0});
+
+        steps.push_back ({"save and restore the state",
+                          [this]
+                          {
+                              evaluate ("__kqStates.length = 0; 'cleared'", answer);
+                              juce::MemoryBlock chunk;
+                              processor->getStateInformation (chunk);
+                              processor->setUiState ({});
+                              processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+                              waitUntil = juce::Time::getMillisecondCounter() + 400;
+                          },
+                          [this] { return answer == "cleared" && juce::Time::getMillisecondCounter() > waitUntil; }, 5000});
+        steps.push_back ({"the page reads the restored ui text",
+                          [this, script]
+                          {
+                              evaluate ("(() => { const full = __kqStates.filter(s => 'ui' in s); const t = " + script +
+                                            "; return JSON.stringify([full.length, full.length > 0 && full[full.length - "
+                                            "1].ui === t]); })()",
+                                        answer);
+                          },
+                          [this] { return answer.isNotEmpty(); }, 5000});
+        steps.push_back (
+            {"check", [this, name] { check (answer == "[1,true]", "one full push brings the page its " + name + ": " + answer); },
+             [] { return true; }, 0});
+        steps.push_back ({"the page answers with the text",
+                          [this] { evaluate ("__kqStates.filter(s => 'ui' in s).pop().ui", answer); },
+                          [this] { return answer.isNotEmpty(); }, 5000});
+        steps.push_back ({"check", [this, name, text] { check (answer == text, "the page's answer is the " + name); },
+                          [] { return true; }, 0});
+    }
 
     void check (bool ok, const juce::String& what)
     {
@@ -257,6 +320,35 @@ private:
                               [this] { return !screenshot.isRunning(); }, 10000});
         }
 
+        // Text that is not ASCII crosses between page and native side byte for byte.
+        addUiRoundTrip ("e with acute accent", "'\\u00e9'", juce::String::charToString (0xe9));
+        addUiRoundTrip ("CJK character", "'\\u4e2d'", juce::String::charToString (0x4e2d));
+        addUiRoundTrip ("8000 emoji", "'\\u{1F600}'.repeat(8000)",
+                        juce::String::repeatedString (juce::String::charToString (0x1F600), 8000));
+        steps.push_back ({"the page still answers", [this] { evaluate ("JSON.stringify([typeof KQHost, 6 * 7])", answer); },
+                          [this] { return answer.isNotEmpty(); }, 5000});
+        steps.push_back (
+            {"check", [this] { check (answer == "[\"object\",42]", "the page answers: " + answer); }, [] { return true; }, 0});
+
+        steps.push_back ({"choose 125 % in the window-size menu",
+                          [this]
+                          {
+                              evaluate ("(() => { const m = document.getElementById('winSize'); m.value = '1.25'; "
+                                        "m.dispatchEvent(new Event('change')); return JSON.stringify(Object.keys(localStorage)"
+                                        ".filter(k => k.startsWith('kqwin2.')).map(k => [k, localStorage.getItem(k)])); })()",
+                                        answer);
+                          },
+                          [this] { return answer.isNotEmpty(); }, 5000});
+        steps.push_back ({"check",
+                          [this]
+                          {
+                              const auto stored = juce::JSON::parse (answer);
+                              check (stored.size() == 1 && stored[0][1].toString() == "1.25",
+                                     "the choice is in the page's local storage: " + answer);
+                              windowSizeKey = stored[0][0].toString();
+                          },
+                          [] { return true; }, 0});
+
         steps.push_back ({"two knobs grabbed by the page",
                           [this]
                           {
@@ -274,6 +366,27 @@ private:
                               check (gestures.begun - begunBefore == 0 && gestures.ended - endedBefore == 2,
                                      "closing the editor ends both open gestures: " +
                                          juce::String (gestures.ended - endedBefore));
+                          },
+                          [] { return true; }, 0});
+
+        // A new opening starts a new web view helper: what the page stored is found again.
+        steps.push_back (
+            {"open the editor again", [this] { openEditor(); }, [this] { return editor->getBridge().isPageReady(); }, 30000});
+        steps.push_back ({"read the window-size menu",
+                          [this]
+                          {
+                              evaluate ("JSON.stringify([document.getElementById('winSize').value, localStorage.getItem('" +
+                                            windowSizeKey + "')])",
+                                        answer);
+                          },
+                          [this] { return answer.isNotEmpty(); }, 5000});
+        steps.push_back ({"check",
+                          [this]
+                          {
+                              check (answer == "[\"1.25\",\"1.25\"]", "the next opening shows the choice: " + answer);
+                              const auto storage = kq::webViewDataFolder().getChildFile ("localstorage");
+                              check (storage.getNumberOfChildFiles (juce::File::findFiles) > 0,
+                                     "the page's local storage is in the data folder: " + storage.getFullPathName());
                           },
                           [] { return true; }, 0});
     }
@@ -332,7 +445,7 @@ private:
     int current = 0;
     int failures = 0;
     juce::uint32 stepStarted = 0, waitUntil = 0;
-    juce::String answer, fetched;
+    juce::String answer, fetched, windowSizeKey;
     juce::ChildProcess screenshot;
     GestureCounter gestures;
 };

@@ -60,6 +60,70 @@ namespace
     };
 } // namespace
 
+int openEditorRepeatedly (int openings, int secondsEach)
+{
+    auto instance = load();
+    if (instance == nullptr)
+        return 1;
+
+    // Each opening lasts long enough for the page to load and WebKit to set up its storage.
+    struct Openings final : private juce::Timer
+    {
+        Openings (juce::AudioPluginInstance& p, int n, int seconds) : instance (p), left (n), millisEach (seconds * 1000)
+        {
+            startTimer (100);
+        }
+
+        ~Openings() override
+        {
+            stopTimer();
+            editor.reset();
+        }
+
+        void timerCallback() override
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+            if (editor != nullptr && now < closeAt)
+                return;
+
+            editor.reset();
+            if (left == 0 || failed)
+            {
+                stopTimer();
+                juce::MessageManager::getInstance()->stopDispatchLoop();
+                return;
+            }
+
+            editor.reset (instance.createEditorIfNeeded());
+            if (editor == nullptr)
+            {
+                failed = true;
+                return;
+            }
+
+            editor->setTopLeftPosition (0, 0);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            closeAt = now + (juce::uint32) millisEach;
+            --left;
+            ++opened;
+        }
+
+        juce::AudioPluginInstance& instance;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        int left, millisEach, opened = 0;
+        juce::uint32 closeAt = 0;
+        bool failed = false;
+    };
+
+    Openings session (*instance, openings, secondsEach);
+    juce::MessageManager::getInstance()->runDispatchLoop();
+
+    std::cout << "editor opened and closed " << session.opened << " times" << (session.failed ? ", then failed to open" : "")
+              << std::endl;
+    return session.failed ? 1 : 0;
+}
+
 int showEditor (const juce::File& screenshot, int seconds)
 {
     auto instance = load();

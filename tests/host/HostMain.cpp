@@ -6,6 +6,7 @@ namespace kqhost
 {
 void installXErrorHandler();
 int showEditor (const juce::File& screenshot, int seconds);
+int openEditorRepeatedly (int openings, int secondsEach);
 } // namespace kqhost
 
 int main (int argc, char** argv)
@@ -16,6 +17,7 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
 
     juce::File editorScreenshot;
+    int editorOpenings = 0;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -23,6 +25,8 @@ int main (int argc, char** argv)
             kqhost::setBundle (juce::File (arg.fromFirstOccurrenceOf ("=", false, false)));
         else if (arg.startsWith ("--editor-screenshot="))
             editorScreenshot = juce::File (arg.fromFirstOccurrenceOf ("=", false, false));
+        else if (arg.startsWith ("--editor-openings="))
+            editorOpenings = arg.fromFirstOccurrenceOf ("=", false, false).getIntValue();
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -36,6 +40,10 @@ int main (int argc, char** argv)
     // Opens the plug-in's editor on the display for a few seconds and photographs it.
     if (editorScreenshot != juce::File())
         return kqhost::showEditor (editorScreenshot, 6);
+
+    // Opens and closes the plug-in's editor a few times, as a user does during a session.
+    if (editorOpenings > 0)
+        return kqhost::openEditorRepeatedly (editorOpenings, 3);
 
     return RUN_ALL_TESTS();
 }

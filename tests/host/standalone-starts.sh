@@ -2,8 +2,9 @@
 # standalone-starts.sh PROGRAM HOME
 # Starts the standalone program on its own virtual display, in its own process
 # group, with no audio device and a fresh home folder; passes when it is still
-# running after a few seconds. The whole group (the display, the program and any
-# web view helper) is ended afterwards, whatever happened.
+# running after a few seconds, and when it left nothing under its home folder but its
+# settings and the web view's data folder. The whole group (the display, the program and
+# any web view helper) is ended afterwards, whatever happened.
 set -u
 program="$1"
 home="$2"
@@ -38,4 +39,9 @@ done
 kill -KILL -- "-$leader" 2>/dev/null
 
 [ "$status" -eq 0 ] || cat "$log"
+
+# WebKit kept its data in the program's web view data folder and left nothing else.
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+"$here/../support/check-home.sh" "$home" ".config/Kelvary/WebView/OrvaleAutoFilterLite-dpi2" \
+    asound.conf standalone.log ".config/Orvale Auto Filter Lite.settings" || status=1
 exit "$status"

@@ -72,6 +72,9 @@ ShellEditor::ShellEditor (ShellProcessor& p) : juce::AudioProcessorEditor (p), s
                            .withWinWebView2Options (juce::WebBrowserComponent::Options::WinWebView2{}
                                                         .withUserDataFolder (dataFolder)
                                                         .withBackgroundColour (background))
+#elif JUCE_LINUX || JUCE_BSD
+                           .withLinuxWebKitOptions (
+                               juce::WebBrowserComponent::Options::LinuxWebKit{}.withUserDataFolder (dataFolder))
 #endif
                            .withNativeIntegrationEnabled()
                            .withKeepPageLoadedWhenBrowserIsHidden()
