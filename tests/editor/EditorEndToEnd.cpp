@@ -72,11 +72,7 @@ private:
 
     juce::RangedAudioParameter* param (const char* id) { return processor->tree.getParameter (id); }
 
-    juce::String storedUi()
-    {
-        const juce::ScopedLock lock (processor->uiLock);
-        return processor->uiState;
-    }
+    juce::String storedUi() { return processor->getUiState(); }
 
     void openEditor()
     {
