@@ -41,8 +41,8 @@ from_list() {
         line="${line%%#*}"
         read -r -a words <<< "$line" || true
         i=1
-        if [[ "${words[1]-}" == \[* ]]; then
-            while [ "$i" -lt "${#words[@]}" ] && [[ "${words[$i]}" != *\] ]]; do i=$((i + 1)); done
+        if [[ "${words[1]-}" == "["* ]]; then
+            while [ "$i" -lt "${#words[@]}" ] && [[ "${words[$i]}" != *"]" ]]; do i=$((i + 1)); done
             i=$((i + 1))
         fi
         [ $((i + 2)) -lt "${#words[@]}" ] || continue

@@ -75,7 +75,7 @@ SRC
   mkdir -p "$apt_dir/cache/archives/partial"
   # As root apt would download into a folder its sandbox user cannot write, and warn; it does
   # the same without the warning when told to stay root.
-  [ "$(id -u)" -eq 0 ] && opts+=(-o "APT::Sandbox::User=root")
+  if [ "$(id -u)" -eq 0 ]; then opts+=(-o "APT::Sandbox::User=root"); fi
   apt-get "${opts[@]}" update -q
   if ! (cd "$deps/src" && apt-get "${opts[@]}" source --download-only "juce=$juce_version"); then
     echo "setup: $archive has no JUCE $juce_version in trixie (a partial mirror, or one frozen at an older date?)" >&2
