@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KQ_BUILD_DIR:-$root/build}"
 
-[ -f "$build/CMakeCache.txt" ] || echo "build: configuring $build (the first time JUCE builds its helper tool juceaide: about a minute)"
+[ -f "$build/CMakeCache.txt" ] || echo "build: configuring $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 
 what="everything"

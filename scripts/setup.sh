@@ -91,7 +91,7 @@ SRC
 install_npm() {
   if [ ! -d "$root/node_modules" ] || [ "$root/package-lock.json" -nt "$root/node_modules/.package-lock.json" ]; then
     echo "setup: installing npm packages (the page's fonts and the browser test driver, a few MB)"
-    (cd "$root" && npm ci --no-audit --no-fund)
+    (cd "$root" && npm ci --no-audit --no-fund --no-update-notifier)
   fi
 }
 
