@@ -24,10 +24,12 @@ usable() {
     for suite in $suites; do
         if is_debian_suite "$suite"; then
             for uri in $uris; do
-                case "$uri" in
-                    cdrom:*) ;;
-                    *:*) echo "$uri"; return 0 ;;
-                esac
+                # A CD-ROM's name in brackets may hold spaces: none of its words starts a URI.
+                [[ "$uri" == cdrom:* ]] && continue
+                if [[ "$uri" =~ ^[A-Za-z][A-Za-z0-9+.-]*: ]]; then
+                    echo "$uri"
+                    return 0
+                fi
             done
         fi
     done
