@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up and builds, installs the VST3 plug-in where VST3 hosts look (~/.vst3)
-# and starts the standalone program.
+# Sets up and builds the plug-in and the standalone program (not the tests), installs the VST3
+# plug-in where VST3 hosts look (~/.vst3) and starts the standalone program.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -9,11 +9,12 @@ artefacts="$build/OrvaleLite_artefacts/Release"
 bundle="Orvale Auto Filter Lite.vst3"
 
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" OrvaleLite_VST3 OrvaleLite_Standalone
 
 mkdir -p "$HOME/.vst3"
 rm -rf "$HOME/.vst3/$bundle"
 cp -R "$artefacts/VST3/$bundle" "$HOME/.vst3/"
 echo "run: installed $HOME/.vst3/$bundle"
 
+echo "run: starting the standalone program"
 exec "$artefacts/Standalone/Orvale Auto Filter Lite" "$@"

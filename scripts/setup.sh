@@ -18,6 +18,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth x11-utils imagemagick
   nodejs npm chromium
+  clang-format
 )
 
 sudo_if_needed() {
@@ -45,12 +46,21 @@ fetch_juce() {
   if [ -f "$juce_dir/CMakeLists.txt" ] && [ -f "$juce_dir/.unpacked" ]; then
     return
   fi
-  echo "setup: fetching JUCE $juce_version source package from Debian trixie"
+  # The source package comes from the Debian archive this machine's apt uses (a mirror or a
+  # proxy works as well as deb.debian.org), at the suite that has JUCE 8.
+  local archive
+  if ! archive="$("$root/scripts/debian-archive.sh")"; then
+    echo "setup: JUCE is fetched as Debian's source package from the Debian archive in this machine's apt sources;" \
+      "add one (for example 'deb http://deb.debian.org/debian bookworm main' to /etc/apt/sources.list) and run setup again" >&2
+    exit 1
+  fi
+  echo "setup: fetching JUCE $juce_version's source package from Debian trixie at $archive" \
+    "(the suite's source index and about 13 MB of sources, once)"
   local apt_dir="$deps/apt"
   mkdir -p "$apt_dir/lists/partial" "$apt_dir/archives/partial" "$deps/src"
   cat > "$apt_dir/trixie-src.sources" <<SRC
 Types: deb-src
-URIs: http://deb.debian.org/debian
+URIs: $archive
 Suites: trixie
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
@@ -63,9 +73,17 @@ SRC
     -o "Debug::NoLocking=1"
   )
   mkdir -p "$apt_dir/cache/archives/partial"
+  # As root apt would download into a folder its sandbox user cannot write, and warn; it does
+  # the same without the warning when told to stay root.
+  if [ "$(id -u)" -eq 0 ]; then opts+=(-o "APT::Sandbox::User=root"); fi
   apt-get "${opts[@]}" update -q
-  (cd "$deps/src" && apt-get "${opts[@]}" source --download-only "juce=$juce_version")
+  if ! (cd "$deps/src" && apt-get "${opts[@]}" source --download-only "juce=$juce_version"); then
+    echo "setup: $archive has no JUCE $juce_version in trixie (a partial mirror, or one frozen at an older date?)" >&2
+    exit 1
+  fi
   rm -rf "$juce_dir"
+  echo "setup: unpacking JUCE; dpkg-source cannot check the .dsc's own signature without Debian's developer keyring" \
+    "and warns so: harmless, apt has already checked every file against the archive's signed index"
   dpkg-source -x "$deps/src/juce_${juce_version}.dsc" "$juce_dir"
   touch "$juce_dir/.unpacked"
 }
@@ -110,8 +128,8 @@ patch_juce() {
 
 install_npm() {
   if [ ! -d "$root/node_modules" ] || [ "$root/package-lock.json" -nt "$root/node_modules/.package-lock.json" ]; then
-    echo "setup: installing npm packages"
-    (cd "$root" && npm ci --no-audit --no-fund)
+    echo "setup: installing npm packages (the page's fonts and the browser test driver, a few MB)"
+    (cd "$root" && npm ci --no-audit --no-fund --no-update-notifier)
   fi
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit tests, the in-repo VST3 host, the
-# editor under Xvfb, the page in headless Chromium and the script twin of the filter.
+# editor under Xvfb, the page in headless Chromium, the script twin of the filter,
+# the set-up script's checks and the C++ format check.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -10,4 +11,5 @@ build="${KQ_BUILD_DIR:-$root/build}"
 "$root/scripts/build.sh"
 
 cd "$build"
+echo "test: running every test (under a minute on 8 cores)"
 ctest --output-on-failure -j "$(nproc)"
