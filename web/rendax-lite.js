@@ -10,6 +10,11 @@
   var KEYS = ['b4', 'b2', 'b1', 'n2', 'n4', 'n8', 'n8t', 'n16'];
   var BEATS = [16, 8, 4, 2, 1, 0.5, 1 / 3, 0.25];
   var PREVIEW_BPM = 104;
+  var PEAK_MAX = 1e9; // the engine frame silences any larger output sample
+  var FONT = '500 10px Montserrat, -apple-system, sans-serif';
+  // Device pixels a shape cut to a region keeps beyond it, so that no edge of the
+  // cut, nor a narrower shape's other rasterising, reaches into the region.
+  var SPARE = 8;
 
   function fmtHz(v) {
     if (v < 1000) return Math.round(v) + ' Hz';
@@ -18,6 +23,11 @@
   }
   function fmtT(v) {
     return v < 1000 ? Math.round(v) + ' ms' : (v / 1000).toFixed(2) + ' s';
+  }
+  // A tempo too large to round to a tenth is shown whole, never as Infinity.
+  function fmtBpm(v) {
+    var r = Math.round(v * 10) / 10;
+    return (isFinite(r) ? r : Math.round(v)) + ' BPM';
   }
   function lim(v, a, b) {
     return Math.min(b, Math.max(a, v));
@@ -64,8 +74,8 @@
   }
 
   function take(x) {
-    live.inPk = Math.max(live.inPk, num(x.inPk));
-    live.outPk = Math.max(live.outPk, num(x.outPk));
+    live.inPk = Math.max(live.inPk, lim(num(x.inPk), 0, PEAK_MAX));
+    live.outPk = Math.max(live.outPk, lim(num(x.outPk), 0, PEAK_MAX));
     live.cutL = lim(num(x.cutL, V.freq), 10, 30000);
     live.cutR = lim(num(x.cutR, V.freq), 10, 30000);
     live.lfoL = lim(num(x.lfoL), -1, 1);
@@ -106,7 +116,9 @@
 
   function paintPeriod() {
     if (!period) return;
-    var ms = live.rate > 0 && fresh() ? 1000 / live.rate : 60000 / song.bpm * BEATS[noteIndex()];
+    var ms = live.rate > 0 && fresh() ? 1000 / live.rate : Infinity;
+    // A rate too slow for a period of finite length counts as no rate.
+    if (!isFinite(ms)) ms = 60000 / song.bpm * BEATS[noteIndex()];
     var text = fmtT(ms);
     if (period.textContent !== text) period.textContent = text;
   }
@@ -121,6 +133,8 @@
   var H = 0;
   var ratio = 1;
   var still = null;
+  var drawn = null; // each part of the scene as the canvas shows it: its inputs and boxes
+  var meterShown = [-1, -1];
   var clock = 0;
   var lastFrame = null;
   var G = null; // geometry of the current size
@@ -141,6 +155,8 @@
     canvas.width = Math.round(W * ratio);
     canvas.height = Math.round(H * ratio);
     still = null;
+    drawn = null;
+    painted(false);
     geometry();
   }
 
@@ -158,9 +174,11 @@
     };
   }
 
-  // 20 Hz at the sill, 20 kHz under the lintel, each decade a third of the height.
+  // 20 Hz at the sill, 20 kHz under the lintel, each decade a third of the height;
+  // anything below 20 Hz, and what is not a frequency, stands at the sill.
   function levelY(f) {
-    return G.sill - lim(Math.log(f / 20) / Math.log(1000), 0, 1) * (G.sill - G.top);
+    var t = Math.log(f / 20) / Math.log(1000);
+    return G.sill - (t > 0 ? Math.min(t, 1) : 0) * (G.sill - G.top);
   }
 
   function vgrad(c, y0, y1, stops) {
@@ -277,16 +295,166 @@
     return lim((20 * Math.log10(Math.max(v, 1e-6)) + 54) / 54, 0, 1);
   }
 
-  function draw() {
-    var c = ctx;
-    c.setTransform(1, 0, 0, 1, 0, 0);
-    c.clearRect(0, 0, canvas.width, canvas.height);
-    c.drawImage(still, 0, 0);
-    c.setTransform(ratio, 0, 0, ratio, 0, 0);
-
+  // What this frame shows: the values every part is drawn from, and the box each
+  // part's pixels may cover (CSS pixels, with room for anti-aliasing).
+  function pose() {
     var mixShare = 0.45 + 0.55 * V.mix / 100;
-    var wet = mixShare * (bypassed() ? 0.4 : 1);
-    var lfo = shown.lfo;
+    var res = V.res / 100;
+    var P = {
+      mixShare: mixShare,
+      wet: mixShare * (bypassed() ? 0.4 : 1),
+      lfo: shown.lfo,
+      my: 78 - 26 * shown.lfo,
+      hi: levelY(V.freq * Math.pow(2, V.depth)),
+      lo: levelY(V.freq * Math.pow(2, -V.depth)),
+      set: levelY(V.freq),
+      res: res,
+      crest: 9 * res * res + 1,
+      levels: [shown.l, shown.r],
+      lineAlpha: (0.45 + 0.4 * mixShare).toFixed(4),
+      textL: NOTES[noteIndex()] + '  \u00b7  ' + fmtHz(fresh() ? Math.sqrt(live.cutL * live.cutR) : V.freq),
+      textR: fmtBpm(song.bpm) + (HOST ? '' : ' \u00b7 preview')
+    };
+    ctx.font = FONT;
+    var wl = ctx.measureText(P.textL).width;
+    var wr = ctx.measureText(P.textR).width;
+    var sill = G.sill;
+    var wh = G.wheel;
+    P.box = {
+      moon: [G.moon - 49, P.my - 49, 98, 98],
+      estuary: [0, G.sea + 2, Math.max(0, G.x0 - 4), Math.min(H, G.sea + 114) - G.sea - 2],
+      marks: G.open.map(function (o) {
+        var y = Math.round(P.hi) - 1;
+        var h = Math.round(P.lo) + 3 - y;
+        return [[o[0] - 10, y, 8, h], [o[1] + 2, y, 8, h]];
+      }),
+      water: G.open.map(function (o) { return [o[0], G.top + 3, o[1] - o[0], sill - G.top - 3]; }),
+      outflow: [G.x0 - 4, sill + 4, W - G.x0 + 4, H - sill - 4],
+      wheel: meet([wh.x - 45, wh.y - 45, 90, 90], [G.x1 + 4, 0, W - G.x1 - 4, sill + 5]),
+      textL: [17, 14, wl + 3, 16],
+      textR: [W - 20 - wr, 14, wr + 3, 16]
+    };
+    return P;
+  }
+
+  // The scene's parts: a part is drawn again when its inputs change. A water's
+  // body changes with its level; its surface band moves with the clock too.
+  function parts(P) {
+    var B = P.box;
+    var out = {
+      moon: [P.my, B.moon],
+      estuary: [clock + '|' + P.lfo + '|' + P.wet, B.estuary],
+      marks: [P.hi + '|' + P.lo + '|' + P.set, B.marks[0].concat(B.marks[1])],
+      outflow: [P.wet, B.outflow],
+      wheel: [shown.turn, B.wheel],
+      textL: [P.textL, B.textL],
+      textR: [P.textR, B.textR]
+    };
+    G.open.forEach(function (o, side) {
+      var level = P.levels[side];
+      var swing = 0.6 + 1.6 * P.res;
+      var band = meet([o[0], level - P.crest - swing - 3, o[1] - o[0], P.crest + 2 * swing + 6], B.water[side]);
+      out['body' + side] = [level + '|' + P.crest, B.water[side]];
+      out['water' + side] = [level + '|' + P.crest + '|' + P.res + '|' + clock + '|' + P.lineAlpha, band];
+    });
+    Object.keys(out).forEach(function (k) {
+      var box = out[k][1];
+      out[k] = { key: String(out[k][0]), boxes: !box ? [] : typeof box[0] === 'number' ? [box] : box };
+    });
+    return out;
+  }
+
+  // Device-pixel rectangles to draw again: everything at first, then the old and
+  // new boxes of each part that changed, overlapping ones joined.
+  function regions(P) {
+    var now = parts(P);
+    var out = [];
+    if (!drawn) out.push([0, 0, canvas.width, canvas.height]);
+    else {
+      Object.keys(now).forEach(function (k) {
+        if (drawn[k].key === now[k].key) return;
+        drawn[k].boxes.concat(now[k].boxes).forEach(function (b) {
+          var d = toDevice(b);
+          if (d) out.push(d);
+        });
+      });
+    }
+    drawn = now;
+    return joined(out);
+  }
+
+  function toDevice(b) {
+    var x0 = Math.max(0, Math.floor(b[0] * ratio));
+    var y0 = Math.max(0, Math.floor(b[1] * ratio));
+    var x1 = Math.min(canvas.width, Math.ceil((b[0] + b[2]) * ratio));
+    var y1 = Math.min(canvas.height, Math.ceil((b[1] + b[3]) * ratio));
+    return x1 > x0 && y1 > y0 ? [x0, y0, x1 - x0, y1 - y0] : null;
+  }
+
+  function meets(a, b) {
+    return !!a && !!b && a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+  }
+
+  function meet(a, b) {
+    var x = Math.max(a[0], b[0]);
+    var y = Math.max(a[1], b[1]);
+    var w = Math.min(a[0] + a[2], b[0] + b[2]) - x;
+    var h = Math.min(a[1] + a[3], b[1] + b[3]) - y;
+    return w > 0 && h > 0 ? [x, y, w, h] : null;
+  }
+
+  function joined(list) {
+    var out = [];
+    list.forEach(function (r) {
+      for (var i = 0; i < out.length; i++) {
+        if (!meets(out[i], r)) continue;
+        var x = Math.min(r[0], out[i][0]);
+        var y = Math.min(r[1], out[i][1]);
+        r = [x, y, Math.max(r[0] + r[2], out[i][0] + out[i][2]) - x, Math.max(r[1] + r[3], out[i][1] + out[i][3]) - y];
+        out.splice(i, 1);
+        i = -1;
+      }
+      out.push(r);
+    });
+    return out;
+  }
+
+  // One region: the static layer under it, then every part that reaches into it,
+  // in the scene's order, clipped to it.
+  function paintRegion(d, P) {
+    var c = ctx;
+    c.save();
+    c.setTransform(1, 0, 0, 1, 0, 0);
+    c.beginPath();
+    c.rect(d[0], d[1], d[2], d[3]);
+    c.clip();
+    c.clearRect(d[0], d[1], d[2], d[3]);
+    c.drawImage(still, d[0], d[1], d[2], d[3], d[0], d[1], d[2], d[3]);
+    c.setTransform(ratio, 0, 0, ratio, 0, 0);
+    draw(P, [d[0] / ratio, d[1] / ratio, d[2] / ratio, d[3] / ratio], d);
+    c.restore();
+  }
+
+  // The canvas covers its box once drawn: the box's blurred inset shadow would only
+  // be painted again, unseen, under every pixel a frame changes.
+  function painted(on) {
+    var box = canvas && canvas.parentNode;
+    if (box && box.classList && box.classList.contains('painted') !== on) box.classList.toggle('painted', on);
+  }
+
+  function showMeter(i, el, t) {
+    if (meterShown[i] === t) return;
+    meterShown[i] = t;
+    K.meter(el, t);
+  }
+
+  // Draws the parts that reach into R (CSS pixels; d, the same in device pixels)
+  // over the static layer already there.
+  function draw(P, R, d) {
+    var c = ctx;
+    var B = P.box;
+    var wet = P.wet;
+    var lfo = P.lfo;
     var sea = G.sea;
     var sill = G.sill;
     var i;
@@ -294,39 +462,42 @@
 
     // Moon
     var mx = G.moon;
-    var my = 78 - 26 * lfo;
-    var halo = c.createRadialGradient(mx, my, 15, mx, my, 48);
-    halo.addColorStop(0, 'rgba(206,224,236,.16)');
-    halo.addColorStop(1, 'rgba(206,224,236,0)');
-    c.fillStyle = halo;
-    c.beginPath();
-    c.arc(mx, my, 48, 0, 2 * Math.PI);
-    c.fill();
-    var disc = c.createRadialGradient(mx - 5, my - 5, 2, mx, my, 15);
-    disc.addColorStop(0, '#f2f1e8');
-    disc.addColorStop(1, '#c9cdc8');
-    c.fillStyle = disc;
-    c.beginPath();
-    c.arc(mx, my, 15, 0, 2 * Math.PI);
-    c.fill();
-    c.fillStyle = 'rgba(120,128,130,.22)';
-    [[-4, -3, 3.2], [5, 2, 2.4], [-1, 6, 1.8]].forEach(function (k) {
+    var my = P.my;
+    if (meets(R, B.moon)) {
+      var halo = c.createRadialGradient(mx, my, 15, mx, my, 48);
+      halo.addColorStop(0, 'rgba(206,224,236,.16)');
+      halo.addColorStop(1, 'rgba(206,224,236,0)');
+      c.fillStyle = halo;
       c.beginPath();
-      c.arc(mx + k[0], my + k[1], k[2], 0, 2 * Math.PI);
+      c.arc(mx, my, 48, 0, 2 * Math.PI);
       c.fill();
-    });
+      var disc = c.createRadialGradient(mx - 5, my - 5, 2, mx, my, 15);
+      disc.addColorStop(0, '#f2f1e8');
+      disc.addColorStop(1, '#c9cdc8');
+      c.fillStyle = disc;
+      c.beginPath();
+      c.arc(mx, my, 15, 0, 2 * Math.PI);
+      c.fill();
+      c.fillStyle = 'rgba(120,128,130,.22)';
+      [[-4, -3, 3.2], [5, 2, 2.4], [-1, 6, 1.8]].forEach(function (k) {
+        c.beginPath();
+        c.arc(mx + k[0], my + k[1], k[2], 0, 2 * Math.PI);
+        c.fill();
+      });
+    }
 
     // The moon's path and the swells on the estuary, left of the dam
     var right = G.x0 - 4;
-    c.save();
-    c.beginPath();
-    c.rect(0, sea + 2, Math.max(0, right), H - sea - 2);
-    c.clip();
-    for (i = 0; i < 14; i++) {
-      var sw = 10 + 3.2 * i + 6 * Math.sin(1.7 * clock + 1.3 * i);
-      var scx = mx + 7 * Math.sin(0.9 * clock + 2.1 * i) + 3 * lfo;
-      c.fillStyle = 'rgba(214,230,238,' + (0.2 * wet * (1 - i / 16)).toFixed(4) + ')';
-      c.fillRect(scx - sw / 2, sea + 6 + 8 * i, sw, 1);
+    if (meets(R, B.estuary)) {
+      c.save();
+      c.beginPath();
+      c.rect(0, sea + 2, Math.max(0, right), H - sea - 2);
+      c.clip();
+      for (i = 0; i < 14; i++) {
+        var sw = 10 + 3.2 * i + 6 * Math.sin(1.7 * clock + 1.3 * i);
+        var scx = mx + 7 * Math.sin(0.9 * clock + 2.1 * i) + 3 * lfo;
+        c.fillStyle = 'rgba(214,230,238,' + (0.2 * wet * (1 - i / 16)).toFixed(4) + ')';
+        c.fillRect(scx - sw / 2, sea + 6 + 8 * i, sw, 1);
     }
     c.strokeStyle = 'rgba(150,186,204,.10)';
     c.lineWidth = 1;
@@ -341,12 +512,14 @@
       c.stroke();
     }
     c.restore();
+    }
 
     // Water marks: high and low water from Depth, the set level from Frequency
-    var hi = levelY(V.freq * Math.pow(2, V.depth));
-    var lo = levelY(V.freq * Math.pow(2, -V.depth));
-    var set = levelY(V.freq);
-    G.open.forEach(function (o) {
+    var hi = P.hi;
+    var lo = P.lo;
+    var set = P.set;
+    G.open.forEach(function (o, side) {
+      if (!meets(R, B.marks[side][0]) && !meets(R, B.marks[side][1])) return;
       c.fillStyle = 'rgba(239,217,168,.55)';
       [hi, lo].forEach(function (my2) {
         var ry = Math.round(my2);
@@ -362,11 +535,14 @@
     });
 
     // The water standing in each opening
-    var res = V.res / 100;
-    var crest = 9 * res * res + 1;
-    var lineAlpha = (0.45 + 0.4 * mixShare).toFixed(4);
+    var res = P.res;
+    var crest = P.crest;
+    var lineAlpha = P.lineAlpha;
+    // The body's fill ends below the region: nothing lower changes.
+    var floor = Math.min(sill + 2, (d[1] + d[3] + SPARE) / ratio);
     G.open.forEach(function (o, side) {
-      var level = side ? shown.r : shown.l;
+      if (!meets(R, B.water[side])) return;
+      var level = P.levels[side];
       var ow = o[1] - o[0];
       var wob = Math.sin(3.1 * clock + 1.7 * side) * (0.6 + 1.6 * res);
       var pts = [];
@@ -382,9 +558,9 @@
       c.rect(o[0], G.top + 3, ow, sill - G.top - 3);
       c.clip();
       c.beginPath();
-      c.moveTo(o[0], sill + 2);
+      c.moveTo(o[0], floor);
       pts.forEach(function (p) { c.lineTo(p[0], p[1]); });
-      c.lineTo(o[1], sill + 2);
+      c.lineTo(o[1], floor);
       c.closePath();
       c.fillStyle = vgrad(c, level - crest, sill,
         [[0, 'rgba(70,128,150,.95)'], [0.25, 'rgba(30,70,92,.95)'], [1, 'rgba(10,26,38,1)']]);
@@ -400,38 +576,45 @@
       c.restore();
     });
 
-    // Outflow under the dam, out to the wheel
+    // Outflow under the dam, out to the wheel: the region's share of it.
     var ox = G.x0 - 4;
-    c.fillStyle = vgrad(c, sill + 4, H, [[0, 'rgba(30,58,76,.95)'], [1, 'rgba(6,12,18,1)']]);
-    c.fillRect(ox, sill + 4, W - ox, H - sill - 4);
-    c.fillStyle = 'rgba(196,226,238,' + (0.18 + 0.2 * wet).toFixed(4) + ')';
-    c.fillRect(ox, sill + 4, W - ox, 1);
+    if (meets(R, B.outflow)) {
+      var ax = Math.max(ox, (d[0] - SPARE) / ratio);
+      var bx = Math.min(W, (d[0] + d[2] + SPARE) / ratio);
+      var ay = Math.max(sill + 4, (d[1] - SPARE) / ratio);
+      var by = Math.min(H, (d[1] + d[3] + SPARE) / ratio);
+      c.fillStyle = vgrad(c, sill + 4, H, [[0, 'rgba(30,58,76,.95)'], [1, 'rgba(6,12,18,1)']]);
+      c.fillRect(ax, ay, bx - ax, by - ay);
+      c.fillStyle = 'rgba(196,226,238,' + (0.18 + 0.2 * wet).toFixed(4) + ')';
+      c.fillRect(ax, sill + 4, bx - ax, 1);
+    }
 
     // Mill wheel: one paddle, an eighth of a turn, per LFO cycle
     var wh = G.wheel;
-    c.save();
-    c.beginPath();
-    c.rect(G.x1 + 4, 0, W - G.x1 - 4, sill + 5);
-    c.clip();
-    c.translate(wh.x, wh.y);
-    c.rotate(shown.turn * 2 * Math.PI / 8);
-    c.lineWidth = 4;
-    c.strokeStyle = '#3a3128';
-    c.beginPath();
-    c.arc(0, 0, wh.r, 0, 2 * Math.PI);
-    c.stroke();
-    c.lineWidth = 2;
-    c.strokeStyle = '#4a3f33';
-    c.beginPath();
-    c.arc(0, 0, 0.55 * wh.r, 0, 2 * Math.PI);
-    c.stroke();
-    c.lineWidth = 3;
-    c.strokeStyle = '#52463a';
-    c.beginPath();
-    for (i = 0; i < 8; i++) {
-      var pa = i * Math.PI / 4;
-      c.moveTo(Math.cos(pa) * 4, Math.sin(pa) * 4);
-      c.lineTo(Math.cos(pa) * 42, Math.sin(pa) * 42);
+    if (meets(R, B.wheel)) {
+      c.save();
+      c.beginPath();
+      c.rect(G.x1 + 4, 0, W - G.x1 - 4, sill + 5);
+      c.clip();
+      c.translate(wh.x, wh.y);
+      c.rotate(shown.turn * 2 * Math.PI / 8);
+      c.lineWidth = 4;
+      c.strokeStyle = '#3a3128';
+      c.beginPath();
+      c.arc(0, 0, wh.r, 0, 2 * Math.PI);
+      c.stroke();
+      c.lineWidth = 2;
+      c.strokeStyle = '#4a3f33';
+      c.beginPath();
+      c.arc(0, 0, 0.55 * wh.r, 0, 2 * Math.PI);
+      c.stroke();
+      c.lineWidth = 3;
+      c.strokeStyle = '#52463a';
+      c.beginPath();
+      for (i = 0; i < 8; i++) {
+        var pa = i * Math.PI / 4;
+        c.moveTo(Math.cos(pa) * 4, Math.sin(pa) * 4);
+        c.lineTo(Math.cos(pa) * 42, Math.sin(pa) * 42);
     }
     c.stroke();
     c.fillStyle = '#2a241d';
@@ -439,21 +622,26 @@
     c.arc(0, 0, 5, 0, 2 * Math.PI);
     c.fill();
     c.restore();
+    }
 
     // Readouts
-    var cut = fresh() ? Math.sqrt(live.cutL * live.cutR) : V.freq;
-    c.font = '500 10px Montserrat, -apple-system, sans-serif';
+    c.font = FONT;
     c.textBaseline = 'top';
-    c.textAlign = 'left';
-    c.fillStyle = 'rgba(230,236,240,.8)';
-    c.fillText(NOTES[noteIndex()] + '  \u00b7  ' + fmtHz(cut), 18, 16);
-    c.textAlign = 'right';
-    c.fillStyle = 'rgba(169,182,192,.72)';
-    c.fillText(Math.round(song.bpm * 10) / 10 + ' BPM' + (HOST ? '' : ' \u00b7 preview'), W - 18, 16);
+    if (meets(R, B.textL)) {
+      c.textAlign = 'left';
+      c.fillStyle = 'rgba(230,236,240,.8)';
+      c.fillText(P.textL, 18, 16);
+    }
+    if (meets(R, B.textR)) {
+      c.textAlign = 'right';
+      c.fillStyle = 'rgba(169,182,192,.72)';
+      c.fillText(P.textR, W - 18, 16);
+    }
   }
 
+  // A value not shown yet, or not a number, takes its target at once.
   function step(target, value, k) {
-    return value === 0 ? target : value + k * (target - value);
+    return value === 0 || !isFinite(value) ? target : value + k * (target - value);
   }
 
   function frame() {
@@ -469,8 +657,8 @@
     }
     if (!still) buildStill();
 
-    K.meter(meterIn, dbT(live.inPk));
-    K.meter(meterOut, dbT(live.outPk));
+    showMeter(0, meterIn, dbT(live.inPk));
+    showMeter(1, meterOut, dbT(live.outPk));
     var fall = Math.pow(0.03, dt);
     live.inPk *= fall;
     live.outPk *= fall;
@@ -482,7 +670,9 @@
     shown.lfo += k * ((on ? live.lfoL : 0) - shown.lfo);
     if (on) shown.turn = live.n + live.ph;
 
-    draw();
+    var P = pose();
+    regions(P).forEach(function (d) { paintRegion(d, P); });
+    painted(true);
     paintPeriod();
   }
 

@@ -118,6 +118,8 @@
     (o.hide || []).forEach(function (sel) {
       document.querySelectorAll(sel).forEach(function (el) { el.classList.add('kqHostHide'); });
     });
+    // The web view's own menu (Back, Forward, Reload) has nothing to offer inside the plug-in.
+    document.addEventListener('contextmenu', function (e) { e.preventDefault(); });
 
     // Scaling by transform: some web engines keep text at 9 px or more under CSS
     // zoom. Faces keep reading the zoom for their pointer and canvas maths and

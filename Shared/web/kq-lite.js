@@ -254,6 +254,14 @@
 
     if (power) power.addEventListener('click', function () { set('bypass', v.bypass ? 0 : 1); });
 
+    // A pushed value in the control's own terms, as the user could set it: a knob's
+    // within its range, a choice's a whole index, the bypass and toggles 0 or 1.
+    function taken(p, n) {
+      if (!p || p.toggle) return n ? 1 : 0;
+      if (p.choices) return clamp(Math.round(n), 0, p.choices.length - 1);
+      return clamp(n, p.min, p.max);
+    }
+
     function merge(d) {
       lastState = performance.now();
       gotState = true;
@@ -262,7 +270,9 @@
         var x = p[id];
         if (typeof x !== 'number' && typeof x !== 'boolean') return;
         var n = Number(x);
-        if (!isFinite(n) || !window.KQHost.fresh(id) || n === v[id]) return;
+        if (!isFinite(n)) return;
+        n = taken(specs[id], n);
+        if (!window.KQHost.fresh(id) || n === v[id]) return;
         v[id] = n;
         if (o.onChange) o.onChange(id, n);
         paint();

@@ -92,6 +92,8 @@ function backendStub(cfg) {
   const later = (state) => { queue.push(state); channel.port2.postMessage(0); };
   window.__kqTest.sent = sent;
   window.__kqTest.push = (state) => deliver(JSON.parse(JSON.stringify(state)));
+  // Without the JSON round trip: NaN, Infinity and undefined arrive as they are.
+  window.__kqTest.pushRaw = (state) => deliver(state);
   window.__JUCE__ = {
     backend: {
       addEventListener(name, fn) {
@@ -108,17 +110,35 @@ function backendStub(cfg) {
   };
 }
 
-// Runs in every page: keeps the last texts drawn on a canvas, so that tests can
-// read the scene's readouts.
+// Runs in every page: keeps the last texts drawn on a canvas, and the last one
+// of each alignment, so that tests can read the scene's readouts.
 function canvasTextRecorder() {
-  window.__kqTest = { texts: [], drawn: 0 };
+  window.__kqTest = { texts: [], drawn: 0, last: {} };
   const fillText = CanvasRenderingContext2D.prototype.fillText;
   CanvasRenderingContext2D.prototype.fillText = function (text, x, y, ...rest) {
     const list = window.__kqTest.texts;
     window.__kqTest.drawn++;
     list.push({ text: String(text), x, y, align: this.textAlign, font: this.font });
+    window.__kqTest.last[this.textAlign] = String(text);
     if (list.length > 16) list.splice(0, list.length - 16);
     return fillText.call(this, text, x, y, ...rest);
+  };
+}
+
+// Runs in the page when asked: animation frames only when a test steps them, at a
+// time of its own, so that two pages stepped alike draw exactly the same frames.
+function steppedFrames() {
+  let now = 0;
+  let queue = [];
+  performance.now = () => now;
+  window.requestAnimationFrame = (fn) => { queue.push(fn); return queue.length; };
+  window.__kqTest.frames = (n, ms) => {
+    for (let i = 0; i < n; i++) {
+      now += ms;
+      const due = queue;
+      queue = [];
+      due.forEach((fn) => fn(now));
+    }
   };
 }
 
@@ -143,7 +163,9 @@ function storageSetup(cfg) {
  * Options: hosted (stub JUCE's backend), firstState (delivered after "ready"),
  * viewport, storage (local storage to seed), storageThrows, extraFiles (name to
  * text, served beside the 15 files), path (default "/", the empty path serves
- * index.html).
+ * index.html), frozen (the page's clock stands still from the start), stepped
+ * (animation frames run only through `frames`, at a time of their own, and
+ * Playwright's clock is not installed: timers run in real time).
  */
 export async function openPage(browser, opts = {}) {
   const viewport = opts.viewport || DESIGN;
@@ -172,12 +194,15 @@ export async function openPage(browser, opts = {}) {
   });
 
   await context.addInitScript(canvasTextRecorder);
+  if (opts.stepped) await context.addInitScript(steppedFrames);
   if (opts.hosted) await context.addInitScript(backendStub, { firstState: opts.firstState || null });
   if (opts.storage || opts.storageThrows) {
     await context.addInitScript(storageSetup, { values: opts.storage || {}, throws: !!opts.storageThrows });
   }
 
-  await context.clock.install({ time: new Date('2026-01-05T10:00:00Z') });
+  // Stepped frames keep their own time; Playwright's clock would take it over.
+  if (!opts.stepped) await context.clock.install({ time: new Date('2026-01-05T10:00:00Z') });
+  if (opts.frozen && !opts.stepped) await context.clock.pauseAt(new Date('2026-01-05T10:00:00Z'));
   const page = await context.newPage();
   page.on('pageerror', (e) => errors.push(String(e && e.stack ? e.stack : e)));
   page.on('console', (m) => { if (m.type() === 'error') errors.push('console: ' + m.text()); });
@@ -185,7 +210,7 @@ export async function openPage(browser, opts = {}) {
   await page.goto(ORIGIN + (opts.path || '/'));
   await page.evaluate(() => document.fonts.ready.then(() => true));
   // From here on the page's time moves only when a test runs the clock.
-  await context.clock.pauseAt(new Date('2026-01-05T10:01:00Z'));
+  if (!opts.stepped) await context.clock.pauseAt(new Date('2026-01-05T10:01:00Z'));
 
   const face = {
     page,
@@ -204,6 +229,10 @@ export async function openPage(browser, opts = {}) {
     async push(state) {
       await page.evaluate((s) => window.__kqTest.push(s), state);
     },
+    /** Delivers a value as it is, even one that JSON cannot carry (NaN, Infinity). */
+    async pushRaw(state) {
+      await page.evaluate((s) => window.__kqTest.pushRaw(s), state);
+    },
     /** Advances the page's clock, firing its timers and animation frames. */
     async run(ms) {
       await context.clock.runFor(ms);
@@ -215,6 +244,10 @@ export async function openPage(browser, opts = {}) {
       });
       await page.setViewportSize({ width, height });
       await page.evaluate(() => window.__kqResized);
+    },
+    /** With `stepped`: runs n animation frames, ms apart. */
+    async frames(n, ms = 16) {
+      await page.evaluate(([k, t]) => window.__kqTest.frames(k, t), [n, ms]);
     },
     async texts() {
       return page.evaluate(() => window.__kqTest.texts.slice());

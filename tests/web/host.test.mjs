@@ -285,3 +285,23 @@ test('oneKnob sends only what changed and restores its slots from the UI text', 
     await face.close();
   }
 });
+
+test('a right click shows no browser menu in the plug-in; a browser keeps its own', async () => {
+  for (const hosted of [true, false]) {
+    const face = await openPage(browser, { hosted, viewport: { width: 1280, height: 720 }, firstState: hostState() });
+    try {
+      await face.run(10);
+      await face.page.evaluate(() => {
+        window.__menus = [];
+        window.addEventListener('contextmenu', (e) => window.__menus.push(e.defaultPrevented));
+      });
+      for (const sel of ['#scene', '.liteKnob[aria-label="Mix"]', '.liteFoot']) {
+        const box = await face.page.locator(sel).boundingBox();
+        await face.page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: 'right' });
+      }
+      assert.deepEqual(await face.page.evaluate(() => window.__menus), [hosted, hosted, hosted], `hosted ${hosted}`);
+    } finally {
+      await face.close();
+    }
+  }
+});

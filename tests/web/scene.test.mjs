@@ -43,9 +43,10 @@ async function goldRows(page, x = LEFT.markX) {
   const rows = await column(page, x);
   return rows.map((p, y) => (p[0] > 140 && p[0] - p[2] > 30 && onDam(y) ? y : -1)).filter((y) => y >= 0);
 }
+// The two readouts as last drawn: a frame draws a text again only when it changes.
 async function readouts(face) {
-  const t = (await face.texts()).slice(-2);
-  return t.map((e) => e.text);
+  const last = await face.page.evaluate(() => window.__kqTest.last);
+  return [last.left, last.right];
 }
 
 test('the water stands at each channel\'s cutoff: 20 Hz at the sill, 20 kHz under the lintel', async () => {
@@ -218,6 +219,189 @@ test('bypass dims the outflow line; the scene is not drawn in a canvas under 60 
     await face.page.evaluate(() => document.querySelector('style:last-of-type').remove());
     await face.run(40);
     assert.ok((await drawn()) > before, 'did not draw again at the design size');
+  } finally {
+    await face.close();
+  }
+});
+
+// The canvas's pixels, for comparing two pages exactly.
+async function pixels(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('scene');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 8192) s += String.fromCharCode.apply(null, d.subarray(i, i + 8192));
+    return { w: c.width, h: c.height, data: btoa(s) };
+  });
+}
+// Pixels differing by more than `tolerance` in a channel, and their bounding box.
+function differing(a, b, tolerance = 0) {
+  const x = Buffer.from(a.data, 'base64');
+  const y = Buffer.from(b.data, 'base64');
+  let n = 0;
+  let box = null;
+  for (let i = 0; i < x.length; i += 4) {
+    let same = true;
+    for (let k = 0; k < 4; k++) if (Math.abs(x[i + k] - y[i + k]) > tolerance) same = false;
+    if (same) continue;
+    n++;
+    const px = (i / 4) % a.w;
+    const py = Math.floor(i / 4 / a.w);
+    box = box ? [Math.min(box[0], px), Math.min(box[1], py), Math.max(box[2], px), Math.max(box[3], py)] : [px, py, px, py];
+  }
+  return { n, box };
+}
+
+// A running engine over 1.5 s: both channels and the tide moving, the meters
+// fed, the knobs turned by the host halfway, then the telemetry stopping.
+function playing() {
+  const steps = [];
+  const p = { freq: 1200, res: 48, depth: 2.5, div: 4, mix: 85, bypass: false };
+  for (let i = 0; i < 45; i++) {
+    const t = i / 30;
+    if (i === 20) Object.assign(p, { freq: 400, res: 90, depth: 4, mix: 30, div: 6 });
+    if (i === 30) p.bypass = true;
+    steps.push({ push: hostState({ p, bpm: 120 + i, x: liveTelemetry({
+      cutL: 1200 * Math.pow(2, 2 * Math.sin(6 * t)), cutR: 900 * Math.pow(2, 2 * Math.cos(5 * t)),
+      lfoL: Math.sin(6 * t), lfoPh: (2 * t) % 1, lfoN: Math.floor(2 * t), inPk: 0.5 * Math.random(), outPk: 0.4,
+      rate: 2 + t }) }) });
+    steps.push({ frames: 2 });
+  }
+  steps.push({ frames: 16 });
+  return steps;
+}
+
+test('a frame drawn part by part is the whole scene drawn at the same clock', async () => {
+  const cases = [
+    { name: 'at rest', opts: { hosted: true, firstState: hostState() }, steps: [{ frames: 120 }] },
+    { name: 'playing', opts: { hosted: true, firstState: hostState() }, steps: playing() },
+    // At 125 % two parts meet inside one device pixel (the estuary and the outflow at
+    // x 258, device 322.5): that pixel's anti-aliased blend may come out one level apart.
+    { name: 'playing at 125 %', opts: { hosted: true, viewport: { width: 1125, height: 700 }, firstState: hostState() },
+      steps: playing(), tolerance: 1 },
+    { name: 'in a browser at 125 %', opts: { storage: { 'kqwin2.kq-rendax-lite': '1.25' }, viewport: { width: 1280, height: 720 } },
+      steps: [{ frames: 40 }, { knob: 'Resonance' }, { frames: 40 }], tolerance: 1 }
+  ];
+  for (const c of cases) {
+    const opts = { ...c.opts, frozen: true, stepped: true };
+    const faces = [await openPage(browser, opts), await openPage(browser, opts)];
+    try {
+      for (const step of c.steps) {
+        for (const face of faces) {
+          if (step.push) await face.push(step.push);
+          if (step.frames) await face.frames(step.frames);
+          if (step.knob) {
+            await face.page.locator(`.liteKnob[aria-label="${step.knob}"]`).focus();
+            await face.page.keyboard.press('ArrowUp');
+          }
+        }
+      }
+      // The second page sizes its scene again (as after a window-size change) and
+      // draws the next frame whole.
+      await faces[1].page.evaluate(() => window.dispatchEvent(new Event('kqwindow')));
+      for (const face of faces) await face.frames(1);
+      const [a, b] = [await pixels(faces[0].page), await pixels(faces[1].page)];
+      assert.deepEqual([a.w, a.h], [b.w, b.h]);
+      assert.deepEqual(differing(a, b, c.tolerance), { n: 0, box: null }, c.name);
+    } finally {
+      for (const face of faces) await face.close();
+    }
+  }
+});
+
+// Pushes no native side sends, each answered by an ordinary one. The raw ones
+// skip the JSON round trip, so NaN and Infinity arrive as values.
+const MALFORMED = [
+  ['a Frequency of -5', hostState({ p: { freq: -5 } })],
+  ['a Frequency of 0', hostState({ p: { freq: 0 } })],
+  ['a Frequency of 1e308', hostState({ p: { freq: 1e308 } })],
+  ['a Frequency of -1e308', hostState({ p: { freq: -1e308 } })],
+  ['a Frequency of Infinity', hostState({ p: { freq: Infinity } }), 'raw'],
+  ['a Frequency of NaN', hostState({ p: { freq: NaN } }), 'raw'],
+  ['a Frequency as text or true', hostState({ p: { freq: '900', res: true } })],
+  ['a Resonance of 1e308', hostState({ p: { res: 1e308 } })],
+  ['a Resonance of 1e154 and -1e308', hostState({ p: { res: 1e154, mix: -1e308 } })],
+  ['a Depth of 1e308', hostState({ p: { depth: 1e308 } })],
+  ['a Depth of -1e308 and Mix of 1e308', hostState({ p: { depth: -1e308, mix: 1e308 } })],
+  ['a Note of 1e308', hostState({ p: { div: 1e308 } })],
+  ['a Note of -3 and 2.5', hostState({ p: { div: -3 } })],
+  ['a Note of 2.5', hostState({ p: { div: 2.5 } })],
+  ['a bypass of 7', hostState({ p: { bypass: 7 } })],
+  ['p as text, null or a list', { ...hostState(), p: 'freq' }],
+  ['p null', { ...hostState(), p: null }],
+  ['p a list', { ...hostState(), p: [1, 2] }],
+  ['a tempo of 1e308', hostState({ bpm: 1e308 })],
+  ['a tempo of -1e308', hostState({ bpm: -1e308 })],
+  ['a tempo of Infinity', hostState({ bpm: Infinity }), 'raw'],
+  ['a tempo of NaN', hostState({ bpm: NaN }), 'raw'],
+  ['a tempo as text', hostState({ bpm: '120' })],
+  ['cutoffs of -5 and 1e308', hostState({ x: liveTelemetry({ cutL: -5, cutR: 1e308 }) })],
+  ['cutoffs of NaN and -Infinity', hostState({ x: liveTelemetry({ cutL: NaN, cutR: -Infinity }) }), 'raw'],
+  ['cutoffs as text and null', hostState({ x: liveTelemetry({ cutL: '900', cutR: null }) })],
+  ['a tide of 1e308', hostState({ x: liveTelemetry({ lfoL: 1e308, lfoPh: -1e308, lfoN: 1e308 }) })],
+  ['a tide of NaN', hostState({ x: liveTelemetry({ lfoL: NaN, lfoPh: Infinity, lfoN: -Infinity }) }), 'raw'],
+  ['a rate of 5e-324', hostState({ x: liveTelemetry({ rate: 5e-324 }) })],
+  ['a rate of -1', hostState({ x: liveTelemetry({ rate: -1 }) })],
+  ['a rate of Infinity', hostState({ x: liveTelemetry({ rate: Infinity }) }), 'raw'],
+  ['peaks of 1e308 and -1e308', hostState({ x: liveTelemetry({ inPk: 1e308, outPk: -1e308 }) })],
+  ['peaks of NaN and Infinity', hostState({ x: liveTelemetry({ inPk: NaN, outPk: Infinity }) }), 'raw'],
+  ['telemetry as text', { ...hostState(), x: 'meter' }],
+  ['telemetry null', { ...hostState(), x: null }],
+  ['telemetry with live as text', hostState({ x: liveTelemetry({ live: 'yes', cutL: 'x' }) })],
+  ['the other fields wrong', hostState({ playing: 'yes', ppq: NaN, hasPos: 5, peak: Infinity, rms: -1, clip: NaN,
+    sr: -1, standalone: 'true', ui: 5 }), 'raw'],
+  ['no fields at all', {}],
+  ['null', null],
+  ['a number', 5],
+  ['a list', []]
+];
+
+test('malformed pushes: every readout stays a number and the scene draws again at the next push', async () => {
+  const face = await openPage(browser, { hosted: true, firstState: hostState() });
+  const shown = () => face.page.evaluate(() => [
+    ...window.__kqTest.texts.map((t) => t.text),
+    ...[...document.querySelectorAll('.liteKnob')].map((k) => k.getAttribute('aria-valuetext')),
+    document.querySelector('.liteSwitch small').textContent,
+    ...['mIn', 'mOut'].map((id) => document.querySelector(`#${id} i`).style.height)
+  ]);
+  const sound = hostState({ p: { res: 0 }, bpm: 120, x: liveTelemetry({ cutL: 632.456, cutR: 20000 }) });
+  try {
+    await face.run(50);
+    for (const [name, state, raw] of MALFORMED) {
+      if (raw) await face.pushRaw(state);
+      else await face.push(state);
+      await face.run(100);
+      for (const text of await shown()) assert.doesNotMatch(String(text), /NaN|Infinity|undefined/, `${name}: "${text}"`);
+      await face.push(sound);
+      await face.run(300);
+      const left = await surface(face.page, LEFT.centre);
+      assert.ok(left >= 176 && left <= 180, `${name}: left water at ${left}`);
+      assert.equal(await surface(face.page, RIGHT.centre), 91, `${name}: right water below the lintel`);
+      assert.deepEqual(await readouts(face), ['1/4  \u00b7  3.56 kHz', '120 BPM'], name);
+      for (const text of await shown()) assert.doesNotMatch(String(text), /NaN|Infinity|undefined/, `${name}, then sound: "${text}"`);
+      assert.deepEqual(face.errors, [], name);
+    }
+  } finally {
+    await face.close();
+  }
+});
+
+test('a pushed value out of a control\'s range is shown at the nearest value the control has', async () => {
+  const face = await openPage(browser, { hosted: true, firstState: hostState() });
+  const knobs = () => face.page.evaluate(() => [...document.querySelectorAll('.liteKnob')]
+    .map((k) => k.getAttribute('aria-valuetext')));
+  try {
+    await face.run(20);
+    await face.push(hostState({ p: { freq: -5, res: 1e308, depth: -1, mix: 250, div: 9.6, bypass: 7 } }));
+    await face.run(40);
+    assert.deepEqual(await knobs(), ['20 Hz', '100 %', '0.0 oct', '100 %']);
+    assert.equal(await face.page.locator('.liteControls select').inputValue(), '7');
+    assert.equal(await face.page.locator('#litePower').textContent(), 'Off');
+    assert.deepEqual(await readouts(face), ['1/16  \u00b7  20 Hz', '120 BPM']);
+    await face.push(hostState({ p: { div: 2.5 }, bpm: 1e308 }));
+    await face.run(40);
+    assert.equal(await face.page.locator('.liteControls select').inputValue(), '3');
+    assert.equal((await readouts(face))[1], '1e+308 BPM');
   } finally {
     await face.close();
   }
