@@ -152,7 +152,8 @@ function orvaleRendaxWorklet(B, M) {
 
   const abs = Math.abs, exp = Math.exp, log = Math.log, log1p = Math.log1p, sqrt = Math.sqrt,
     pow = Math.pow, tan = Math.tan, min = Math.min, max = Math.max, round = Math.round, PI = Math.PI,
-    floor = Math.floor, LN2 = Math.LN2;
+    floor = Math.floor, LN2 = Math.LN2, sin = Math.sin;
+  const TAU = 2 * PI;
 
   const SN = 10;
   const OSR = M.OSR;
@@ -189,66 +190,22 @@ function orvaleRendaxWorklet(B, M) {
   // Bite's curve.
   function hardF(u) { return u / sqrt(sqrt(1 + u * u * u * u)); }
 
-  // The drive curve's mean over the line from x1 to x.
-  function shape(cv, had, x1, x) {
-    const k = cv[KIN];
-    const soft = sqrt(1 + k * k) * (x1 + x) / (sqrt(1 + k * k * x1 * x1) + sqrt(1 + k * k * x * x));
-    const bt = cv[BT];
-    if (bt <= 0 || k <= 0) return soft;
-    const u = k * x, u1 = k * x1, du = u - u1;
-    const mean = du > 1e-4 || du < -1e-4 ? (had(u) - had(u1)) / du : hardF((u1 + u) / 2);
-    const hard = sqrt(sqrt(1 + k * k * k * k)) / k * mean;
-    return bt >= 1 ? hard : soft + bt * (hard - soft);
-  }
-
-  // One state-variable section on slots o, o + 1, o + 2 of the memory m.
-  function svf(cv, m, o, x, g, nl) {
-    const ic1 = m[o], ic2 = m[o + 1];
-    const t = ic1 + g * (x - ic2);
-    let keff;
-    if (nl) {
-      const be = t / ((g + m[o + 2]) * g + 1);
-      const bt = cv[BT];
-      let r = 0;
-      if (bt < 1) { const e = cv[KIN] * 0.5 * be; r = (1 - bt) / sqrt(1 + e * e); }
-      if (bt > 0) { const e = BITE_C * be; r = r + bt / sqrt(sqrt(1 + e * e * e * e)); }
-      keff = 2 - (2 - cv[K_]) * r;
-      m[o + 2] = keff;
+  // The reading of a B.antiderivative function at x, from its table (last = its n - 1).
+  function tableAt(T, S, lo, hi, h, last, zero, x) {
+    let at;
+    if (x <= lo) {
+      at = T[0] + S[0] * (x - lo);
+    } else if (x >= hi) {
+      at = T[last + 1] + S[last + 1] * (x - hi);
     } else {
-      keff = cv[K_];
+      const q = (x - lo) / h;
+      let i = floor(q);
+      if (i > last) i = last;
+      const fr = q - i, f2 = fr * fr, f3 = f2 * fr;
+      at = (2 * f3 - 3 * f2 + 1) * T[i] + (f3 - 2 * f2 + fr) * h * S[i] +
+        (3 * f2 - 2 * f3) * T[i + 1] + (f3 - f2) * h * S[i + 1];
     }
-    const bp = t / ((keff + g) * g + 1);
-    const lp = ic2 + g * bp;
-    m[o] = 2 * bp - ic1;
-    m[o + 1] = 2 * lp - ic2;
-    return cv[MH] * (x - keff * bp - lp) + cv[MB] * bp + cv[ML] * lp;
-  }
-
-  // The ladder on slots b + 6 .. b + 9 of the memory m; returns the mixed output.
-  function ladder(cv, m, b, x1, x, g) {
-    const G = g / (g + 1);
-    const K = cv[LK];
-    const xin = x * cv[LGI], xin1 = x1 * cv[LGI];
-    const G2 = G * G;
-    const a = 1 / (G2 * K * G2 + 1);
-    const s6 = m[b + 6], s7 = m[b + 7], s8 = m[b + 8], s9 = m[b + 9];
-    // The loop's own part, worked out as if the stages did not bend, closes it without a delay.
-    const fb = a * K * (1 - G) * (((s6 * G + s7) * G + s8) * G + s9);
-    const y0 = bendMean(a * xin1 - fb, a * xin - fb);
-    let st = (y0 - s6) * G;
-    const y1 = st + s6;
-    m[b + 6] = y1 + st;
-    st = (bend(y1) - s7) * G;
-    const y2 = st + s7;
-    m[b + 7] = y2 + st;
-    st = (bend(y2) - s8) * G;
-    const y3 = st + s8;
-    m[b + 8] = y3 + st;
-    st = (bend(y3) - s9) * G;
-    const y4 = st + s9;
-    m[b + 9] = y4 + st;
-    const extra = cv[MX] !== 0 ? cv[MX] * bendMean(xin1, xin) : 0;
-    return (cv[M0] * y0 + cv[M1] * y1 + cv[M2] * y2 + cv[M3] * y3 + cv[M4] * y4 + extra) * cv[LGO];
+    return at - zero;
   }
 
   // The right channel's phase and cycle for a left phase and cycle.
@@ -300,9 +257,6 @@ function orvaleRendaxWorklet(B, M) {
       this.two = false;
       this.nl = false;
       this.HAD = B.antiderivative(hardF, -32, 32, 32768);
-      const inner = [(u) => this.core(0, u), (u) => this.core(1, u)];
-      const more = this.more;
-      this.fn = [(v) => more[0].step(v, inner[0]), (v) => more[1].step(v, inner[1])];
       this.ring = new Float64Array(64);
       this.rw = 0;
       this.lfo = new B.SongPhase();
@@ -327,6 +281,24 @@ function orvaleRendaxWorklet(B, M) {
       this.keyed = 0;
       this.rateNow = 0.5;
       this.pr = new Float64Array(2);
+      this.c0 = new Float64Array(NP);
+      this.cw = new Float64Array(NP);
+      this.room(128);
+    }
+
+    // Block buffers for n samples: each channel's cutoff coefficients, its 4x stream, its 8x
+    // stream after the previous 8x sample, and the 8x results. Made again only for a longer block.
+    room(n) {
+      if (this.gs && this.gs[0].length >= n) return;
+      this.gs = [new Float64Array(n), new Float64Array(n)];
+      this.u4 = new Float64Array(4 * n);
+      this.u8 = new Float64Array(8 * n + 1);
+      this.y8 = new Float64Array(8 * n);
+      this.sK = new Float64Array(n);
+      this.sMH = new Float64Array(n);
+      this.sMB = new Float64Array(n);
+      this.sML = new Float64Array(n);
+      this.sW = new Float64Array(n);
     }
 
     reset() {
@@ -414,34 +386,231 @@ function orvaleRendaxWorklet(B, M) {
       }
     }
 
-    coef(u) {
-      if (!(u > 0)) u = 0;
-      else if (u > GT) u = GT;
-      const i = u | 0, gt = this.gt;
-      return gt[i] + (u - i) * (gt[i + 1] - gt[i]);
+    // Channel c's block, in place in io: up to 8x, each 8x sub-sample through its own memory copy
+    // with its host sample's gliding values and cutoff, and down again.
+    filterChannel(c, io, n, moving, plain) {
+      const u4 = this.u4, u8 = this.u8, y8 = this.y8;
+      this.os[c].up(io, n, u4, 0);
+      this.more[c].up(u4, 4 * n, u8, 1);
+      u8[0] = this.xp[c];
+      if (plain) this.plainLanes(c, n);
+      else this.lanes(c, n, moving);
+      this.xp[c] = u8[8 * n];
+      this.more[c].down(y8, 4 * n, u4);
+      this.os[c].down(u4, n, io);
     }
 
-    // One 8x sample of channel c on its next memory copy.
-    core(c, x) {
-      const cv = this.cv;
-      const g = this.gNow[c], x1 = this.xp[c], pc = this.kk[c];
-      this.kk[c] = (pc + 1) & 7;
-      this.xp[c] = x;
-      const m = this.ch[c], b = pc * SN;
-      let y = 0;
-      if (this.svfOn) {
-        const v = shape(cv, this.HAD, x1, x);
-        y = svf(cv, m, b, v, g, this.nl);
-        if (this.two) {
-          const y2 = svf(cv, m, b + 3, y, g, this.nl);
-          y = y + cv[W24] * (y2 - y);
+    // Every circuit, host sample by host sample, its eight sub-samples in turn; the gliding
+    // values are those of run's loop (cv from the block's start on, stepped the same way). The
+    // drive curve's roots, Bite's table readings and the ladder's integral at the previous
+    // sub-sample are taken over from the sub-sample before, which worked out the very same
+    // values with the same k.
+    lanes(c, n, moving) {
+      const u8 = this.u8, y8 = this.y8;
+      const m = this.ch[c], gs = this.gs[c], cw = this.cw, dv = this.dv;
+      const svfOn = this.svfOn, two = this.two, nl = this.nl, ladOn = this.ladOn;
+      const tb = this.HAD.table, T = tb.T, S = tb.S, tlo = tb.lo, thi = tb.hi, th = tb.h, tn = tb.n;
+      const tzero = tb.zero, tlast = tn - 1;
+      cw.set(this.c0);
+
+      for (let i = 0; i < n; i++) {
+        if (moving) for (let j = 0; j < NP; j++) cw[j] += dv[j];
+        const g = gs[i];
+        const kD = cw[K_], mh = cw[MH], mb = cw[MB], ml = cw[ML], w24 = cw[W24], k = cw[KIN], bt = cw[BT];
+        const den = (kD + g) * g + 1, kHalf = k * 0.5, omb = 1 - bt, tmk = 2 - kD;
+        // The drive curve: 0 the plain mean (what the soft curve gives at k = 0, to the bit),
+        // 1 the soft curve, 2 the soft and the hard curve mixed by Bite's share.
+        const mode = k === 0 ? 0 : (bt <= 0 || k <= 0 ? 1 : 2);
+        const k2 = k * k, sg = mode !== 0 ? sqrt(1 + k2) : 0;
+        const hg = mode === 2 ? sqrt(sqrt(1 + k * k * k * k)) / k : 0;
+        let G = 0, a = 0, fbk = 0, lgi = 0;
+        if (ladOn) {
+          G = g / (g + 1);
+          const K = cw[LK], G2 = G * G;
+          a = 1 / (G2 * K * G2 + 1);
+          fbk = a * K * (1 - G);
+          lgi = cw[LGI];
+        }
+        const lgo = cw[LGO], xf = cw[XF], m0 = cw[M0], m1 = cw[M1], m2 = cw[M2], m3 = cw[M3], m4 = cw[M4];
+        const mx = cw[MX], mxOn = mx !== 0;
+
+        const e0 = 8 * i, x10 = u8[e0];
+        let q1 = 0, hu1 = 0, ad1 = 0;
+        if (svfOn && mode !== 0) {
+          q1 = sqrt(1 + k2 * x10 * x10);
+          if (mode === 2) hu1 = tableAt(T, S, tlo, thi, th, tlast, tzero, k * x10);
+        }
+        if (ladOn && mxOn) ad1 = bendAD(x10 * lgi);
+
+        for (let s = 0, b = 0; s < 8; s++, b += SN) {
+          const x1 = u8[e0 + s], x = u8[e0 + s + 1];
+          let y = 0;
+          if (svfOn) {
+            let v;
+            if (mode === 0) {
+              v = (x1 + x) * 0.5;
+            } else {
+              const q = sqrt(1 + k2 * x * x);
+              const soft = sg * (x1 + x) / (q1 + q);
+              q1 = q;
+              if (mode === 1) {
+                v = soft;
+              } else {
+                const u = k * x, u1 = k * x1, du = u - u1;
+                const hu = tableAt(T, S, tlo, thi, th, tlast, tzero, u);
+                const mean = du > 1e-4 || du < -1e-4 ? (hu - hu1) / du : hardF((u1 + u) / 2);
+                hu1 = hu;
+                const hard = hg * mean;
+                v = bt >= 1 ? hard : soft + bt * (hard - soft);
+              }
+            }
+
+            // The first section, slots b .. b + 2.
+            let ic1 = m[b], ic2 = m[b + 1];
+            let t = ic1 + g * (v - ic2);
+            let keff = kD, bp;
+            if (nl) {
+              const be = t / ((g + m[b + 2]) * g + 1);
+              let r = 0;
+              if (bt < 1) { const e = kHalf * be; r = omb / sqrt(1 + e * e); }
+              if (bt > 0) { const e = BITE_C * be; r = r + bt / sqrt(sqrt(1 + e * e * e * e)); }
+              keff = 2 - tmk * r;
+              m[b + 2] = keff;
+              bp = t / ((keff + g) * g + 1);
+            } else {
+              bp = t / den;
+            }
+            let lp = ic2 + g * bp;
+            m[b] = 2 * bp - ic1;
+            m[b + 1] = 2 * lp - ic2;
+            y = mh * (v - keff * bp - lp) + mb * bp + ml * lp;
+
+            if (two) {
+              // The second section, slots b + 3 .. b + 5, on the first one's output.
+              ic1 = m[b + 3];
+              ic2 = m[b + 4];
+              t = ic1 + g * (y - ic2);
+              keff = kD;
+              if (nl) {
+                const be = t / ((g + m[b + 5]) * g + 1);
+                let r = 0;
+                if (bt < 1) { const e = kHalf * be; r = omb / sqrt(1 + e * e); }
+                if (bt > 0) { const e = BITE_C * be; r = r + bt / sqrt(sqrt(1 + e * e * e * e)); }
+                keff = 2 - tmk * r;
+                m[b + 5] = keff;
+                bp = t / ((keff + g) * g + 1);
+              } else {
+                bp = t / den;
+              }
+              lp = ic2 + g * bp;
+              m[b + 3] = 2 * bp - ic1;
+              m[b + 4] = 2 * lp - ic2;
+              const y2 = mh * (y - keff * bp - lp) + mb * bp + ml * lp;
+              y = y + w24 * (y2 - y);
+            }
+          }
+
+          if (ladOn) {
+            // The ladder, slots b + 6 .. b + 9. Its loop's own part, worked out as if the stages
+            // did not bend, closes the loop without a delay.
+            const xin = x * lgi, xin1 = x1 * lgi;
+            const s6 = m[b + 6], s7 = m[b + 7], s8 = m[b + 8], s9 = m[b + 9];
+            const fb = fbk * (((s6 * G + s7) * G + s8) * G + s9);
+            const y0 = bendMean(a * xin1 - fb, a * xin - fb);
+            let st = (y0 - s6) * G;
+            const y1 = st + s6;
+            m[b + 6] = y1 + st;
+            st = (bend(y1) - s7) * G;
+            const y2 = st + s7;
+            m[b + 7] = y2 + st;
+            st = (bend(y2) - s8) * G;
+            const y3 = st + s8;
+            m[b + 8] = y3 + st;
+            st = (bend(y3) - s9) * G;
+            const y4 = st + s9;
+            m[b + 9] = y4 + st;
+            let extra = 0;
+            if (mxOn) {
+              const ad = bendAD(xin), d = xin - xin1;
+              extra = mx * (d > 1e-5 || d < -1e-5 ? (ad - ad1) / d : bend((xin1 + xin) * 0.5));
+              ad1 = ad;
+            }
+            const lad = (m0 * y0 + m1 * y1 + m2 * y2 + m3 * y3 + m4 * y4 + extra) * lgo;
+            y = y + xf * (lad - y);
+          }
+          y8[e0 + s] = y;
         }
       }
-      if (this.ladOn) {
-        const lad = ladder(cv, m, b, x1, x, g);
-        y = y + cv[XF] * (lad - y);
+    }
+
+    // The state-variable circuit alone with DRIVE at 0 all through the block (the preview's
+    // case), four memory copies at a time, each copy's memory held through the whole block;
+    // the same steps as lanes takes for it. The gliding values come from sampleValues.
+    plainLanes(c, n) {
+      const u8 = this.u8, y8 = this.y8, m = this.ch[c], gs = this.gs[c], two = this.two;
+      const sK = this.sK, sMH = this.sMH, sMB = this.sMB, sML = this.sML, sW = this.sW;
+      for (let s = 0; s < 8; s += 4) {
+        const b0 = s * SN, b1 = b0 + SN, b2 = b1 + SN, b3 = b2 + SN;
+        // Slots 0, 1 (first section) and 3, 4 (second section) of each of the four copies.
+        let a0 = m[b0], a1 = m[b0 + 1], a3 = m[b0 + 3], a4 = m[b0 + 4];
+        let c0 = m[b1], c1 = m[b1 + 1], c3 = m[b1 + 3], c4 = m[b1 + 4];
+        let d0 = m[b2], d1 = m[b2 + 1], d3 = m[b2 + 3], d4 = m[b2 + 4];
+        let f0 = m[b3], f1 = m[b3 + 1], f3 = m[b3 + 3], f4 = m[b3 + 4];
+        for (let i = 0, e = s; i < n; i++, e += 8) {
+          const g = gs[i], kD = sK[i], mh = sMH[i], mb = sMB[i], ml = sML[i];
+          const den = (kD + g) * g + 1;
+          const x0 = u8[e], x1 = u8[e + 1], x2 = u8[e + 2], x3 = u8[e + 3], x4 = u8[e + 4];
+          const va = (x0 + x1) * 0.5, vc = (x1 + x2) * 0.5, vd = (x2 + x3) * 0.5, vf = (x3 + x4) * 0.5;
+          let ta = a0 + g * (va - a1), tc = c0 + g * (vc - c1), td = d0 + g * (vd - d1), tf = f0 + g * (vf - f1);
+          let pa = ta / den, pc = tc / den, pd = td / den, pf = tf / den;
+          let la = a1 + g * pa, lc = c1 + g * pc, ld = d1 + g * pd, lf = f1 + g * pf;
+          a0 = 2 * pa - a0; a1 = 2 * la - a1;
+          c0 = 2 * pc - c0; c1 = 2 * lc - c1;
+          d0 = 2 * pd - d0; d1 = 2 * ld - d1;
+          f0 = 2 * pf - f0; f1 = 2 * lf - f1;
+          const ya = mh * (va - kD * pa - la) + mb * pa + ml * la;
+          const yc = mh * (vc - kD * pc - lc) + mb * pc + ml * lc;
+          const yd = mh * (vd - kD * pd - ld) + mb * pd + ml * ld;
+          const yf = mh * (vf - kD * pf - lf) + mb * pf + ml * lf;
+          if (two) {
+            ta = a3 + g * (ya - a4); tc = c3 + g * (yc - c4); td = d3 + g * (yd - d4); tf = f3 + g * (yf - f4);
+            pa = ta / den; pc = tc / den; pd = td / den; pf = tf / den;
+            la = a4 + g * pa; lc = c4 + g * pc; ld = d4 + g * pd; lf = f4 + g * pf;
+            a3 = 2 * pa - a3; a4 = 2 * la - a4;
+            c3 = 2 * pc - c3; c4 = 2 * lc - c4;
+            d3 = 2 * pd - d3; d4 = 2 * ld - d4;
+            f3 = 2 * pf - f3; f4 = 2 * lf - f4;
+            const w24 = sW[i];
+            y8[e] = ya + w24 * (mh * (ya - kD * pa - la) + mb * pa + ml * la - ya);
+            y8[e + 1] = yc + w24 * (mh * (yc - kD * pc - lc) + mb * pc + ml * lc - yc);
+            y8[e + 2] = yd + w24 * (mh * (yd - kD * pd - ld) + mb * pd + ml * ld - yd);
+            y8[e + 3] = yf + w24 * (mh * (yf - kD * pf - lf) + mb * pf + ml * lf - yf);
+          } else {
+            y8[e] = ya;
+            y8[e + 1] = yc;
+            y8[e + 2] = yd;
+            y8[e + 3] = yf;
+          }
+        }
+        m[b0] = a0; m[b0 + 1] = a1; m[b0 + 3] = a3; m[b0 + 4] = a4;
+        m[b1] = c0; m[b1 + 1] = c1; m[b1 + 3] = c3; m[b1 + 4] = c4;
+        m[b2] = d0; m[b2 + 1] = d1; m[b2 + 3] = d3; m[b2 + 4] = d4;
+        m[b3] = f0; m[b3 + 1] = f1; m[b3 + 3] = f3; m[b3 + 4] = f4;
       }
-      return y;
+    }
+
+    // The gliding values plainLanes needs, for each host sample of the block, stepped as run steps them.
+    sampleValues(n, moving) {
+      const cw = this.cw, dv = this.dv, sK = this.sK, sMH = this.sMH, sMB = this.sMB, sML = this.sML, sW = this.sW;
+      cw.set(this.c0);
+      for (let i = 0; i < n; i++) {
+        if (moving) for (let j = 0; j < NP; j++) cw[j] += dv[j];
+        sK[i] = cw[K_];
+        sMH[i] = cw[MH];
+        sMB[i] = cw[MB];
+        sML[i] = cw[ML];
+        sW[i] = cw[W24];
+      }
     }
 
     run(L, R, n) {
@@ -519,7 +688,11 @@ function orvaleRendaxWorklet(B, M) {
       const aSm = 1 - exp(-1000 / fs);
       const pkDec = exp(-100 / fs);
 
-      const ring = this.ring, gNow = this.gNow, os = this.os, fn = this.fn;
+      // The modulation first, for the whole block: it hears only the input, and leaves each
+      // host sample's cutoff coefficients for the filter.
+      this.room(n);
+      this.c0.set(cv);
+      const ring = this.ring, gNow = this.gNow, gt = this.gt, gsL = this.gs[0], gsR = this.gs[1];
       const lnLow = this.lnLow, gScale = this.gScale, c8 = gScale * LN2;
       let rw = this.rw, envPk = this.envPk, envRaw = this.envRaw, envNow = this.envNow;
       let uL = 0, uR = 0, lv = 0, rv = 0;
@@ -536,7 +709,8 @@ function orvaleRendaxWorklet(B, M) {
         envNow += aSm * (envRaw - envNow);
         const en = min(1, envNow);
 
-        lv = wave(si, ph, cyc, w) + lo0;
+        // The sine (the preview's shape) worked out here as wave does, without the call.
+        lv = (si === 0 ? sin(TAU * ph) : wave(si, ph, cyc, w)) + lo0;
         const bias = (cv[LNF] - lnLow) * gScale + c8 * cv[AMT] * en;
         uL = bias + c8 * cv[DEP] * lv;
         if (!(uL > 0)) uL = 0;
@@ -544,7 +718,7 @@ function orvaleRendaxWorklet(B, M) {
         if (stereo) {
           let pR = ph + cv[OFF], kR = cyc;
           if (pR >= 1) { pR -= 1; kR = (cyc + 1) & 0xfffff; }
-          rv = wave(si, pR, kR, w) + lo1;
+          rv = (si === 0 ? sin(TAU * pR) : wave(si, pR, kR, w)) + lo1;
           uR = bias + c8 * cv[DEP] * rv;
           if (!(uR > 0)) uR = 0;
           else if (uR > GT) uR = GT;
@@ -563,11 +737,18 @@ function orvaleRendaxWorklet(B, M) {
         // floor, not a subtraction of 1: a step of a cycle or more still lands inside 0..1
         if (ph >= 1) { ph -= floor(ph); cyc = (cyc + 1) & 0xfffff; }
 
-        gNow[0] = this.coef(uL);
-        gNow[1] = this.coef(uR);
-        L[i] = os[0].step(L[i], fn[0]);
-        R[i] = os[1].step(R[i], fn[1]);
+        const iL = uL | 0, iR = uR | 0;
+        gsL[i] = gt[iL] + (uL - iL) * (gt[iL + 1] - gt[iL]);
+        gsR[i] = gt[iR] + (uR - iR) * (gt[iR + 1] - gt[iR]);
       }
+      gNow[0] = gsL[n - 1];
+      gNow[1] = gsR[n - 1];
+
+      // DRIVE at 0 all through the block and only the state-variable circuit: the plain path.
+      const plain = this.svfOn && !this.nl && !this.ladOn && this.c0[KIN] === 0 && dv[KIN] === 0;
+      if (plain) this.sampleValues(n, moving);
+      this.filterChannel(0, L, n, moving, plain);
+      this.filterChannel(1, R, n, moving, plain);
 
       cv.set(ev);
       this.cleanState();

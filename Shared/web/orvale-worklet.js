@@ -80,7 +80,25 @@ function orvaleWorkletBase() {
   const OS_LATENCY = HB_M + 1 + HB2_D;
   const OS_MORE_LATENCY = (HB3_M + 1) / 4;
 
+  // A linear copy of a block with the history its filters need in front: room for n samples
+  // after `hist` samples, made again only when a longer block comes.
+  function roomFor(hist, n) { return new Float64Array(hist + max(n, 128)); }
+
+  // The last `hist` values of a ring of length mask + 1 that ends just before `at`, into lin.
+  function history(ring, mask, at, hist, lin) {
+    for (let k = 0; k < hist; k++) lin[k] = ring[(at - hist + k) & mask];
+  }
+
+  // A ring as `count` writes of lin[hist ..] from `at` on leave it.
+  function writeBack(ring, mask, at, lin, hist, count) {
+    const from = count > mask + 1 ? count - mask - 1 : 0;
+    for (let k = from; k < count; k++) ring[(at + k) & mask] = lin[hist + k];
+  }
+
   // Host rate to 4x and back: fn sees the 4x stream, phase 0..3 in time order.
+  // up and down do the same for a whole block, with the same sums in the same order: up gives
+  // the 4x stream that fn would see, the caller works on it, and down takes the results back
+  // to the host rate and moves the counters on. A block's up must come before its down.
   class Oversampler {
     constructor() {
       this.hb = HB;
@@ -91,6 +109,10 @@ function orvaleWorkletBase() {
       this.bw = new Float64Array(128);
       this.i = 0;
       this.j = 0;
+      this.ux = new Float64Array(72 + 128);
+      this.ubx = new Float64Array(16 + 256);
+      this.dbw = new Float64Array(32 + 512);
+      this.dw = new Float64Array(144 + 256);
     }
 
     reset() {
@@ -125,15 +147,108 @@ function orvaleWorkletBase() {
       this.j = j & 65535;
       return y;
     }
+
+    // n host samples of src up to 4x: dst[at + 4k .. at + 4k + 3] are what fn would see for src[k].
+    up(src, n, dst, at) {
+      const hb = this.hb, i0 = this.i, j0 = this.j;
+      if (this.ux.length < 72 + n) { this.ux = roomFor(72, n); this.ubx = roomFor(16, 2 * n); }
+      const a = this.ux, b = this.ubx;
+      history(this.x, 127, i0, 72, a);
+      history(this.bx, 63, j0, 16, b);
+      for (let k = 0; k < n; k++) a[72 + k] = src[k];
+      // To 2x: the delayed sample, then the interpolated one. Four sums at a time, each in its own
+      // order, so that they do not wait for one another.
+      let k = 0;
+      for (; k + 4 <= n; k += 4) {
+        const c = 72 + k;
+        let o0 = 0, o1 = 0, o2 = 0, o3 = 0;
+        for (let t = 0; t < HB_D; t++) {
+          const h = hb[t], p = c - 36 - t, q = c - 35 + t;
+          o0 += h * (a[p] + a[q]);
+          o1 += h * (a[p + 1] + a[q + 1]);
+          o2 += h * (a[p + 2] + a[q + 2]);
+          o3 += h * (a[p + 3] + a[q + 3]);
+        }
+        const m = 16 + 2 * k;
+        b[m] = a[c - 36]; b[m + 1] = 2 * o0;
+        b[m + 2] = a[c - 35]; b[m + 3] = 2 * o1;
+        b[m + 4] = a[c - 34]; b[m + 5] = 2 * o2;
+        b[m + 6] = a[c - 33]; b[m + 7] = 2 * o3;
+      }
+      for (; k < n; k++) {
+        const c = 72 + k;
+        let o = 0;
+        for (let t = 0; t < HB_D; t++) o += hb[t] * (a[c - 36 - t] + a[c - 35 + t]);
+        b[16 + 2 * k] = a[c - 36];
+        b[17 + 2 * k] = 2 * o;
+      }
+      // To 4x.
+      const h0 = HB2[0], h1 = HB2[1], h2 = HB2[2], h3 = HB2[3], h4 = HB2[4], h5 = HB2[5], h6 = HB2[6], h7 = HB2[7];
+      for (let m = 16, d = at; m < 16 + 2 * n; m++, d += 2) {
+        dst[d] = b[m - 8];
+        dst[d + 1] = 2 * (0 + h0 * (b[m - 8] + b[m - 7]) + h1 * (b[m - 9] + b[m - 6]) +
+          h2 * (b[m - 10] + b[m - 5]) + h3 * (b[m - 11] + b[m - 4]) + h4 * (b[m - 12] + b[m - 3]) +
+          h5 * (b[m - 13] + b[m - 2]) + h6 * (b[m - 14] + b[m - 1]) + h7 * (b[m - 15] + b[m]));
+      }
+      writeBack(this.x, 127, i0, a, 72, n);
+      writeBack(this.bx, 63, j0, b, 16, 2 * n);
+    }
+
+    // The 4n results for the block's 4x stream back to n host samples in dst.
+    down(src, n, dst) {
+      const hb = this.hb, i0 = this.i, j0 = this.j;
+      if (this.dw.length < 144 + 2 * n) { this.dbw = roomFor(32, 4 * n); this.dw = roomFor(144, 2 * n); }
+      const a = this.dbw, b = this.dw;
+      history(this.bw, 127, 2 * j0, 32, a);
+      history(this.w, 255, 2 * i0, 144, b);
+      for (let q = 0; q < 4 * n; q++) a[32 + q] = src[q];
+      // To 2x.
+      const h0 = HB2[0], h1 = HB2[1], h2 = HB2[2], h3 = HB2[3], h4 = HB2[4], h5 = HB2[5], h6 = HB2[6], h7 = HB2[7];
+      for (let m = 0; m < 2 * n; m++) {
+        const c = 16 + 2 * m;
+        b[144 + m] = 0.5 * a[c] + h0 * (a[c - 1] + a[c + 1]) + h1 * (a[c - 3] + a[c + 3]) +
+          h2 * (a[c - 5] + a[c + 5]) + h3 * (a[c - 7] + a[c + 7]) + h4 * (a[c - 9] + a[c + 9]) +
+          h5 * (a[c - 11] + a[c + 11]) + h6 * (a[c - 13] + a[c + 13]) + h7 * (a[c - 15] + a[c + 15]);
+      }
+      // To the host rate, four sums at a time as in up.
+      let k = 0;
+      for (; k + 4 <= n; k += 4) {
+        const c = 72 + 2 * k;
+        let y0 = 0.5 * b[c], y1 = 0.5 * b[c + 2], y2 = 0.5 * b[c + 4], y3 = 0.5 * b[c + 6];
+        for (let t = 0; t < HB_D; t++) {
+          const h = hb[t], p = c - 2 * t - 1, q = c + 2 * t + 1;
+          y0 += h * (b[p] + b[q]);
+          y1 += h * (b[p + 2] + b[q + 2]);
+          y2 += h * (b[p + 4] + b[q + 4]);
+          y3 += h * (b[p + 6] + b[q + 6]);
+        }
+        dst[k] = y0;
+        dst[k + 1] = y1;
+        dst[k + 2] = y2;
+        dst[k + 3] = y3;
+      }
+      for (; k < n; k++) {
+        const c = 72 + 2 * k;
+        let y = 0.5 * b[c];
+        for (let t = 0; t < HB_D; t++) y += hb[t] * (b[c - 2 * t - 1] + b[c + 2 * t + 1]);
+        dst[k] = y;
+      }
+      writeBack(this.bw, 127, 2 * j0, a, 32, 4 * n);
+      writeBack(this.w, 255, 2 * i0, b, 144, 2 * n);
+      this.i = (i0 + n) & 65535;
+      this.j = (j0 + 2 * n) & 65535;
+    }
   }
 
-  // 4x to 8x and back: fn sees the 8x stream, phase 0 or 1.
+  // 4x to 8x and back: fn sees the 8x stream, phase 0 or 1; up and down as in Oversampler.
   class OversamplerMore {
     constructor() {
       this.hb3 = HB3;
       this.x = new Float64Array(32);
       this.w = new Float64Array(64);
       this.i = 0;
+      this.ux = new Float64Array(12 + 512);
+      this.dw = new Float64Array(24 + 1024);
     }
 
     reset() { this.x.fill(0); this.w.fill(0); this.i = 0; }
@@ -150,6 +265,40 @@ function orvaleWorkletBase() {
       for (let t = 0; t < HB3_D; t++) y += hb3[t] * (w[(c - 2 * t - 1) & 63] + w[(c + 2 * t + 1) & 63]);
       this.i = (i + 1) & 65535;
       return y;
+    }
+
+    up(src, n, dst, at) {
+      const i0 = this.i;
+      if (this.ux.length < 12 + n) this.ux = roomFor(12, n);
+      const a = this.ux;
+      history(this.x, 31, i0, 12, a);
+      const h0 = HB3[0], h1 = HB3[1], h2 = HB3[2], h3 = HB3[3], h4 = HB3[4], h5 = HB3[5];
+      for (let k = 0; k < n; k++) {
+        const c = 12 + k;
+        a[c] = src[k];
+        dst[at + 2 * k] = a[c - 6];
+        dst[at + 2 * k + 1] = 2 * (0 + h0 * (a[c - 6] + a[c - 5]) + h1 * (a[c - 7] + a[c - 4]) +
+          h2 * (a[c - 8] + a[c - 3]) + h3 * (a[c - 9] + a[c - 2]) + h4 * (a[c - 10] + a[c - 1]) +
+          h5 * (a[c - 11] + a[c]));
+      }
+      writeBack(this.x, 31, i0, a, 12, n);
+    }
+
+    down(src, n, dst) {
+      const i0 = this.i;
+      if (this.dw.length < 24 + 2 * n) this.dw = roomFor(24, 2 * n);
+      const a = this.dw;
+      history(this.w, 63, 2 * i0, 24, a);
+      for (let q = 0; q < 2 * n; q++) a[24 + q] = src[q];
+      const h0 = HB3[0], h1 = HB3[1], h2 = HB3[2], h3 = HB3[3], h4 = HB3[4], h5 = HB3[5];
+      for (let k = 0; k < n; k++) {
+        const c = 12 + 2 * k;
+        dst[k] = 0.5 * a[c] + h0 * (a[c - 1] + a[c + 1]) + h1 * (a[c - 3] + a[c + 3]) +
+          h2 * (a[c - 5] + a[c + 5]) + h3 * (a[c - 7] + a[c + 7]) + h4 * (a[c - 9] + a[c + 9]) +
+          h5 * (a[c - 11] + a[c + 11]);
+      }
+      writeBack(this.w, 63, 2 * i0, a, 24, 2 * n);
+      this.i = (i0 + n) & 65535;
     }
   }
 
@@ -177,7 +326,10 @@ function orvaleWorkletBase() {
         (3 * f2 - 2 * f3) * T[i + 1] + (f3 - f2) * h * S[i + 1];
     };
     const zero = lo < 0 && 0 < hi ? at(0) : 0;
-    return (x) => at(x) - zero;
+    const F = (x) => at(x) - zero;
+    // The table itself, for callers that read it inline in their own loops.
+    F.table = { T, S, lo, hi, h, n, zero };
+    return F;
   }
 
   // ---- the LFO's phase follower: free running, or locked to a playing song ----
@@ -431,7 +583,7 @@ function orvaleWorkletBase() {
       this.started = false;
       this.dry = [new Float32Array(DLEN), new Float32Array(DLEN)];
       this.dpos = 0;
-      this.peak = [0, 0];
+      this.peak = new Float64Array(2);
       this.count = 0;
       this.busyMs = 0;
       this.spanMs = 0;
