@@ -62,8 +62,9 @@ function orvaleRendaxMath() {
   function qOf(res) { return Q_MIN * pow(Q_MAX / Q_MIN, res / 100); }
   function dampOf(res, slope) { return slope === 's24' ? 1 / sqrt(qOf(res)) : 1 / qOf(res); }
   function ladderK(res) { const r = 1 - res / 100; return K_MAX * (1 - r * r); }
+  // The ladder's make-up exponent per type; made once, as ladderMakeup runs for every block.
+  const MAKEUP = { lp: 0.5, hp: 0, bp: 0, notch: 0.25, peak: 0.25 };
   function ladderMakeup(res, type) {
-    const MAKEUP = { lp: 0.5, hp: 0, bp: 0, notch: 0.25, peak: 0.25 };
     const e = Object.prototype.hasOwnProperty.call(MAKEUP, type) ? MAKEUP[type] : 0;
     return pow(1 + ladderK(res), e);
   }
@@ -152,8 +153,7 @@ function orvaleRendaxWorklet(B, M) {
 
   const abs = Math.abs, exp = Math.exp, log = Math.log, log1p = Math.log1p, sqrt = Math.sqrt,
     pow = Math.pow, tan = Math.tan, min = Math.min, max = Math.max, round = Math.round, PI = Math.PI,
-    floor = Math.floor, LN2 = Math.LN2, sin = Math.sin;
-  const TAU = 2 * PI;
+    floor = Math.floor, sin = Math.sin, LN2 = Math.LN2;
 
   const SN = 10;
   const OSR = M.OSR;
@@ -214,6 +214,14 @@ function orvaleRendaxWorklet(B, M) {
     if (pR >= 1) { pR -= 1; kR = (cyc + 1) & 0xfffff; }
     out[0] = pR;
     out[1] = kR;
+  }
+
+  // The levels of the cycles before, at and after cycle k (S&H glides from the one before,
+  // Drift towards the one after), into out.
+  function cycleLevels(k, out) {
+    out[0] = M.hash((k - 1) & 0xfffff);
+    out[1] = M.hash(k);
+    out[2] = M.hash((k + 1) & 0xfffff);
   }
 
   class OrvaleRendax extends B.OrvaleProcessor {
@@ -281,24 +289,29 @@ function orvaleRendaxWorklet(B, M) {
       this.keyed = 0;
       this.rateNow = 0.5;
       this.pr = new Float64Array(2);
-      this.c0 = new Float64Array(NP);
-      this.cw = new Float64Array(NP);
+      this.lv = new Float64Array(3);
       this.room(128);
     }
 
-    // Block buffers for n samples: each channel's cutoff coefficients, its 4x stream, its 8x
-    // stream after the previous 8x sample, and the 8x results. Made again only for a longer block.
+    // Block buffers for n samples, made again only for a longer block: the gliding values of
+    // each host sample (rows of NP), the envelope, the LFO's phases, cycles and levels, each
+    // channel's cutoff coefficients, and one channel's 4x stream, 8x stream (after the previous
+    // 8x sample), drive curve output and results.
     room(n) {
       if (this.gs && this.gs[0].length >= n) return;
+      this.sv = new Float64Array(NP * n);
+      this.en = new Float64Array(n);
+      this.phL = new Float64Array(n);
+      this.phR = new Float64Array(n);
+      this.cyL = new Int32Array(n);
+      this.cyR = new Int32Array(n);
+      this.wL = new Float64Array(n);
+      this.wR = new Float64Array(n);
       this.gs = [new Float64Array(n), new Float64Array(n)];
       this.u4 = new Float64Array(4 * n);
       this.u8 = new Float64Array(8 * n + 1);
+      this.v8 = new Float64Array(8 * n);
       this.y8 = new Float64Array(8 * n);
-      this.sK = new Float64Array(n);
-      this.sMH = new Float64Array(n);
-      this.sMB = new Float64Array(n);
-      this.sML = new Float64Array(n);
-      this.sW = new Float64Array(n);
     }
 
     reset() {
@@ -386,169 +399,137 @@ function orvaleRendaxWorklet(B, M) {
       }
     }
 
+    // The gliding values of every host sample, as the per-sample steps leave them (row i is
+    // after i + 1 steps); a block in which nothing moves keeps its one row.
+    rows(n, moving) {
+      const sv = this.sv, cv = this.cv, dv = this.dv;
+      if (!moving) {
+        for (let j = 0; j < NP; j++) sv[j] = cv[j];
+        return;
+      }
+      for (let j = 0; j < NP; j++) {
+        const d = dv[j];
+        let v = cv[j];
+        for (let o = j; o < NP * n; o += NP) { v += d; sv[o] = v; }
+      }
+    }
+
+    // The LFO's levels for the phases ph and cycles cy the block's loop left, into out: the
+    // waveform of M.lfo, the same formulas shape by shape, so that the loops make no calls.
+    // S&H's and Drift's levels are taken once per cycle.
+    waves(si, w, n, ph, cy, out) {
+      const lv = this.lv;
+      switch (si) {
+        case 0:
+          for (let i = 0; i < n; i++) out[i] = sin(2 * PI * ph[i]);
+          break;
+        case 1:
+          for (let i = 0; i < n; i++) { const f = ph[i] + 0.25 - floor(ph[i] + 0.25); out[i] = 1 - 4 * abs(f - 0.5); }
+          break;
+        case 2:
+          for (let i = 0; i < n; i++) {
+            const p = ph[i];
+            out[i] = p < 1 - w ? -1 + 2 * p / (1 - w) : 1 - 2 * (p - (1 - w)) / w;
+          }
+          break;
+        case 3:
+          for (let i = 0; i < n; i++) {
+            const p = ph[i];
+            out[i] = p < 1 - w ? 1 - 2 * p / (1 - w) : -1 + 2 * (p - (1 - w)) / w;
+          }
+          break;
+        case 4:
+          for (let i = 0; i < n; i++) {
+            const p = ph[i];
+            if (p < w) out[i] = -1 + 2 * p / w;
+            else if (p < 0.5) out[i] = 1;
+            else if (p < 0.5 + w) out[i] = 1 - 2 * (p - 0.5) / w;
+            else out[i] = -1;
+          }
+          break;
+        case 5:
+          for (let i = 0, k = -1; i < n; i++) {
+            if (cy[i] !== k) { k = cy[i]; cycleLevels(k, lv); }
+            const p = ph[i], a = lv[0], b = lv[1];
+            out[i] = p < w ? a + (b - a) * p / w : b;
+          }
+          break;
+        default:
+          for (let i = 0, k = -1; i < n; i++) {
+            if (cy[i] !== k) { k = cy[i]; cycleLevels(k, lv); }
+            const p = ph[i], a = lv[1], b = lv[2];
+            out[i] = a + (b - a) * (p * p * (3 - 2 * p));
+          }
+          break;
+      }
+    }
+
     // Channel c's block, in place in io: up to 8x, each 8x sub-sample through its own memory copy
-    // with its host sample's gliding values and cutoff, and down again.
-    filterChannel(c, io, n, moving, plain) {
+    // with its host sample's gliding values (row step st) and cutoff, and down again. The
+    // sub-samples of a host sample run through copies 0 to 7 in turn.
+    filterChannel(c, io, n, st) {
       const u4 = this.u4, u8 = this.u8, y8 = this.y8;
       this.os[c].up(io, n, u4, 0);
       this.more[c].up(u4, 4 * n, u8, 1);
       u8[0] = this.xp[c];
-      if (plain) this.plainLanes(c, n);
-      else this.lanes(c, n, moving);
+      if (this.svfOn) {
+        this.driveCurve(n, st);
+        if (this.nl) this.levelSections(c, n, st);
+        else this.plainSections(c, n, st);
+      } else {
+        y8.fill(0, 0, 8 * n);
+      }
+      if (this.ladOn) this.ladderLanes(c, n, st);
       this.xp[c] = u8[8 * n];
       this.more[c].down(y8, 4 * n, u4);
       this.os[c].down(u4, n, io);
     }
 
-    // Every circuit, host sample by host sample, its eight sub-samples in turn; the gliding
-    // values are those of run's loop (cv from the block's start on, stepped the same way). The
-    // drive curve's roots, Bite's table readings and the ladder's integral at the previous
-    // sub-sample are taken over from the sub-sample before, which worked out the very same
-    // values with the same k.
-    lanes(c, n, moving) {
-      const u8 = this.u8, y8 = this.y8;
-      const m = this.ch[c], gs = this.gs[c], cw = this.cw, dv = this.dv;
-      const svfOn = this.svfOn, two = this.two, nl = this.nl, ladOn = this.ladOn;
-      const tb = this.HAD.table, T = tb.T, S = tb.S, tlo = tb.lo, thi = tb.hi, th = tb.h, tn = tb.n;
-      const tzero = tb.zero, tlast = tn - 1;
-      cw.set(this.c0);
-
-      for (let i = 0; i < n; i++) {
-        if (moving) for (let j = 0; j < NP; j++) cw[j] += dv[j];
-        const g = gs[i];
-        const kD = cw[K_], mh = cw[MH], mb = cw[MB], ml = cw[ML], w24 = cw[W24], k = cw[KIN], bt = cw[BT];
-        const den = (kD + g) * g + 1, kHalf = k * 0.5, omb = 1 - bt, tmk = 2 - kD;
-        // The drive curve: 0 the plain mean (what the soft curve gives at k = 0, to the bit),
-        // 1 the soft curve, 2 the soft and the hard curve mixed by Bite's share.
-        const mode = k === 0 ? 0 : (bt <= 0 || k <= 0 ? 1 : 2);
-        const k2 = k * k, sg = mode !== 0 ? sqrt(1 + k2) : 0;
-        const hg = mode === 2 ? sqrt(sqrt(1 + k * k * k * k)) / k : 0;
-        let G = 0, a = 0, fbk = 0, lgi = 0;
-        if (ladOn) {
-          G = g / (g + 1);
-          const K = cw[LK], G2 = G * G;
-          a = 1 / (G2 * K * G2 + 1);
-          fbk = a * K * (1 - G);
-          lgi = cw[LGI];
+    // The state-variable circuit's input: the drive curve averaged over the line from the
+    // previous 8x sample to this one. At k = 0 that is the plain mean, to the bit. A root or
+    // table reading at the previous sample is the one the sub-sample before worked out.
+    driveCurve(n, st) {
+      const u8 = this.u8, v8 = this.v8, sv = this.sv;
+      const tb = this.HAD.table, T = tb.T, S = tb.S, lo = tb.lo, hi = tb.hi, h = tb.h, last = tb.n - 1, zero = tb.zero;
+      for (let i = 0, o = 0, e0 = 0; i < n; i++, o += st, e0 += 8) {
+        const k = sv[o + KIN], bt = sv[o + BT];
+        if (k === 0) {
+          for (let e = e0; e < e0 + 8; e++) v8[e] = (u8[e] + u8[e + 1]) * 0.5;
+          continue;
         }
-        const lgo = cw[LGO], xf = cw[XF], m0 = cw[M0], m1 = cw[M1], m2 = cw[M2], m3 = cw[M3], m4 = cw[M4];
-        const mx = cw[MX], mxOn = mx !== 0;
-
-        const e0 = 8 * i, x10 = u8[e0];
-        let q1 = 0, hu1 = 0, ad1 = 0;
-        if (svfOn && mode !== 0) {
-          q1 = sqrt(1 + k2 * x10 * x10);
-          if (mode === 2) hu1 = tableAt(T, S, tlo, thi, th, tlast, tzero, k * x10);
+        const k2 = k * k, sg = sqrt(1 + k2);
+        let x1 = u8[e0];
+        let q1 = sqrt(1 + k2 * x1 * x1);
+        if (bt <= 0 || k <= 0) {
+          for (let e = e0; e < e0 + 8; e++) {
+            const x = u8[e + 1], q = sqrt(1 + k2 * x * x);
+            v8[e] = sg * (x1 + x) / (q1 + q);
+            x1 = x;
+            q1 = q;
+          }
+          continue;
         }
-        if (ladOn && mxOn) ad1 = bendAD(x10 * lgi);
-
-        for (let s = 0, b = 0; s < 8; s++, b += SN) {
-          const x1 = u8[e0 + s], x = u8[e0 + s + 1];
-          let y = 0;
-          if (svfOn) {
-            let v;
-            if (mode === 0) {
-              v = (x1 + x) * 0.5;
-            } else {
-              const q = sqrt(1 + k2 * x * x);
-              const soft = sg * (x1 + x) / (q1 + q);
-              q1 = q;
-              if (mode === 1) {
-                v = soft;
-              } else {
-                const u = k * x, u1 = k * x1, du = u - u1;
-                const hu = tableAt(T, S, tlo, thi, th, tlast, tzero, u);
-                const mean = du > 1e-4 || du < -1e-4 ? (hu - hu1) / du : hardF((u1 + u) / 2);
-                hu1 = hu;
-                const hard = hg * mean;
-                v = bt >= 1 ? hard : soft + bt * (hard - soft);
-              }
-            }
-
-            // The first section, slots b .. b + 2.
-            let ic1 = m[b], ic2 = m[b + 1];
-            let t = ic1 + g * (v - ic2);
-            let keff = kD, bp;
-            if (nl) {
-              const be = t / ((g + m[b + 2]) * g + 1);
-              let r = 0;
-              if (bt < 1) { const e = kHalf * be; r = omb / sqrt(1 + e * e); }
-              if (bt > 0) { const e = BITE_C * be; r = r + bt / sqrt(sqrt(1 + e * e * e * e)); }
-              keff = 2 - tmk * r;
-              m[b + 2] = keff;
-              bp = t / ((keff + g) * g + 1);
-            } else {
-              bp = t / den;
-            }
-            let lp = ic2 + g * bp;
-            m[b] = 2 * bp - ic1;
-            m[b + 1] = 2 * lp - ic2;
-            y = mh * (v - keff * bp - lp) + mb * bp + ml * lp;
-
-            if (two) {
-              // The second section, slots b + 3 .. b + 5, on the first one's output.
-              ic1 = m[b + 3];
-              ic2 = m[b + 4];
-              t = ic1 + g * (y - ic2);
-              keff = kD;
-              if (nl) {
-                const be = t / ((g + m[b + 5]) * g + 1);
-                let r = 0;
-                if (bt < 1) { const e = kHalf * be; r = omb / sqrt(1 + e * e); }
-                if (bt > 0) { const e = BITE_C * be; r = r + bt / sqrt(sqrt(1 + e * e * e * e)); }
-                keff = 2 - tmk * r;
-                m[b + 5] = keff;
-                bp = t / ((keff + g) * g + 1);
-              } else {
-                bp = t / den;
-              }
-              lp = ic2 + g * bp;
-              m[b + 3] = 2 * bp - ic1;
-              m[b + 4] = 2 * lp - ic2;
-              const y2 = mh * (y - keff * bp - lp) + mb * bp + ml * lp;
-              y = y + w24 * (y2 - y);
-            }
-          }
-
-          if (ladOn) {
-            // The ladder, slots b + 6 .. b + 9. Its loop's own part, worked out as if the stages
-            // did not bend, closes the loop without a delay.
-            const xin = x * lgi, xin1 = x1 * lgi;
-            const s6 = m[b + 6], s7 = m[b + 7], s8 = m[b + 8], s9 = m[b + 9];
-            const fb = fbk * (((s6 * G + s7) * G + s8) * G + s9);
-            const y0 = bendMean(a * xin1 - fb, a * xin - fb);
-            let st = (y0 - s6) * G;
-            const y1 = st + s6;
-            m[b + 6] = y1 + st;
-            st = (bend(y1) - s7) * G;
-            const y2 = st + s7;
-            m[b + 7] = y2 + st;
-            st = (bend(y2) - s8) * G;
-            const y3 = st + s8;
-            m[b + 8] = y3 + st;
-            st = (bend(y3) - s9) * G;
-            const y4 = st + s9;
-            m[b + 9] = y4 + st;
-            let extra = 0;
-            if (mxOn) {
-              const ad = bendAD(xin), d = xin - xin1;
-              extra = mx * (d > 1e-5 || d < -1e-5 ? (ad - ad1) / d : bend((xin1 + xin) * 0.5));
-              ad1 = ad;
-            }
-            const lad = (m0 * y0 + m1 * y1 + m2 * y2 + m3 * y3 + m4 * y4 + extra) * lgo;
-            y = y + xf * (lad - y);
-          }
-          y8[e0 + s] = y;
+        // Bite's hard curve too, by its tabulated antiderivative, mixed by Bite's share.
+        const hg = sqrt(sqrt(1 + k * k * k * k)) / k;
+        let hu1 = tableAt(T, S, lo, hi, h, last, zero, k * x1);
+        for (let e = e0; e < e0 + 8; e++) {
+          const x = u8[e + 1], q = sqrt(1 + k2 * x * x);
+          const soft = sg * (x1 + x) / (q1 + q);
+          const u = k * x, u1 = k * x1, du = u - u1;
+          const hu = tableAt(T, S, lo, hi, h, last, zero, u);
+          const hard = hg * (du > 1e-4 || du < -1e-4 ? (hu - hu1) / du : hardF((u1 + u) / 2));
+          v8[e] = bt >= 1 ? hard : soft + bt * (hard - soft);
+          x1 = x;
+          q1 = q;
+          hu1 = hu;
         }
       }
     }
 
-    // The state-variable circuit alone with DRIVE at 0 all through the block (the preview's
-    // case), four memory copies at a time, each copy's memory held through the whole block;
-    // the same steps as lanes takes for it. The gliding values come from sampleValues.
-    plainLanes(c, n) {
-      const u8 = this.u8, y8 = this.y8, m = this.ch[c], gs = this.gs[c], two = this.two;
-      const sK = this.sK, sMH = this.sMH, sMB = this.sMB, sML = this.sML, sW = this.sW;
+    // The state-variable sections with the plain damping, four memory copies at a time, each
+    // copy's numbers held through the whole block.
+    plainSections(c, n, st) {
+      const v8 = this.v8, y8 = this.y8, m = this.ch[c], gs = this.gs[c], two = this.two, sv = this.sv;
       for (let s = 0; s < 8; s += 4) {
         const b0 = s * SN, b1 = b0 + SN, b2 = b1 + SN, b3 = b2 + SN;
         // Slots 0, 1 (first section) and 3, 4 (second section) of each of the four copies.
@@ -556,11 +537,10 @@ function orvaleRendaxWorklet(B, M) {
         let c0 = m[b1], c1 = m[b1 + 1], c3 = m[b1 + 3], c4 = m[b1 + 4];
         let d0 = m[b2], d1 = m[b2 + 1], d3 = m[b2 + 3], d4 = m[b2 + 4];
         let f0 = m[b3], f1 = m[b3 + 1], f3 = m[b3 + 3], f4 = m[b3 + 4];
-        for (let i = 0, e = s; i < n; i++, e += 8) {
-          const g = gs[i], kD = sK[i], mh = sMH[i], mb = sMB[i], ml = sML[i];
+        for (let i = 0, o = 0, e = s; i < n; i++, o += st, e += 8) {
+          const g = gs[i], kD = sv[o + K_], mh = sv[o + MH], mb = sv[o + MB], ml = sv[o + ML];
           const den = (kD + g) * g + 1;
-          const x0 = u8[e], x1 = u8[e + 1], x2 = u8[e + 2], x3 = u8[e + 3], x4 = u8[e + 4];
-          const va = (x0 + x1) * 0.5, vc = (x1 + x2) * 0.5, vd = (x2 + x3) * 0.5, vf = (x3 + x4) * 0.5;
+          const va = v8[e], vc = v8[e + 1], vd = v8[e + 2], vf = v8[e + 3];
           let ta = a0 + g * (va - a1), tc = c0 + g * (vc - c1), td = d0 + g * (vd - d1), tf = f0 + g * (vf - f1);
           let pa = ta / den, pc = tc / den, pd = td / den, pf = tf / den;
           let la = a1 + g * pa, lc = c1 + g * pc, ld = d1 + g * pd, lf = f1 + g * pf;
@@ -580,7 +560,7 @@ function orvaleRendaxWorklet(B, M) {
             c3 = 2 * pc - c3; c4 = 2 * lc - c4;
             d3 = 2 * pd - d3; d4 = 2 * ld - d4;
             f3 = 2 * pf - f3; f4 = 2 * lf - f4;
-            const w24 = sW[i];
+            const w24 = sv[o + W24];
             y8[e] = ya + w24 * (mh * (ya - kD * pa - la) + mb * pa + ml * la - ya);
             y8[e + 1] = yc + w24 * (mh * (yc - kD * pc - lc) + mb * pc + ml * lc - yc);
             y8[e + 2] = yd + w24 * (mh * (yd - kD * pd - ld) + mb * pd + ml * ld - yd);
@@ -599,17 +579,89 @@ function orvaleRendaxWorklet(B, M) {
       }
     }
 
-    // The gliding values plainLanes needs, for each host sample of the block, stepped as run steps them.
-    sampleValues(n, moving) {
-      const cw = this.cw, dv = this.dv, sK = this.sK, sMH = this.sMH, sMB = this.sMB, sML = this.sML, sW = this.sW;
-      cw.set(this.c0);
-      for (let i = 0; i < n; i++) {
-        if (moving) for (let j = 0; j < NP; j++) cw[j] += dv[j];
-        sK[i] = cw[K_];
-        sMH[i] = cw[MH];
-        sMB[i] = cw[MB];
-        sML[i] = cw[ML];
-        sW[i] = cw[W24];
+    // The state-variable sections whose damping follows the band-pass level (DRIVE above 0 or
+    // Bite), estimated with the damping the section used last: through the soft law while
+    // Bite's share is below 1 and through Bite's law while it is above 0.
+    levelSections(c, n, st) {
+      const v8 = this.v8, y8 = this.y8, m = this.ch[c], gs = this.gs[c], two = this.two, sv = this.sv;
+      for (let i = 0, o = 0, e = 0; i < n; i++, o += st) {
+        const g = gs[i], kD = sv[o + K_], mh = sv[o + MH], mb = sv[o + MB], ml = sv[o + ML];
+        const bt = sv[o + BT], kHalf = sv[o + KIN] * 0.5, omb = 1 - bt, tmk = 2 - kD, w24 = sv[o + W24];
+        for (let b = 0; b < SN * OSR; b += SN, e++) {
+          const v = v8[e];
+          let ic1 = m[b], ic2 = m[b + 1];
+          let t = ic1 + g * (v - ic2);
+          let be = t / ((g + m[b + 2]) * g + 1);
+          let r = 0;
+          if (bt < 1) { const q = kHalf * be; r = omb / sqrt(1 + q * q); }
+          if (bt > 0) { const q = BITE_C * be; r = r + bt / sqrt(sqrt(1 + q * q * q * q)); }
+          let keff = 2 - tmk * r;
+          m[b + 2] = keff;
+          let bp = t / ((keff + g) * g + 1);
+          let lp = ic2 + g * bp;
+          m[b] = 2 * bp - ic1;
+          m[b + 1] = 2 * lp - ic2;
+          let y = mh * (v - keff * bp - lp) + mb * bp + ml * lp;
+          if (two) {
+            ic1 = m[b + 3];
+            ic2 = m[b + 4];
+            t = ic1 + g * (y - ic2);
+            be = t / ((g + m[b + 5]) * g + 1);
+            r = 0;
+            if (bt < 1) { const q = kHalf * be; r = omb / sqrt(1 + q * q); }
+            if (bt > 0) { const q = BITE_C * be; r = r + bt / sqrt(sqrt(1 + q * q * q * q)); }
+            keff = 2 - tmk * r;
+            m[b + 5] = keff;
+            bp = t / ((keff + g) * g + 1);
+            lp = ic2 + g * bp;
+            m[b + 3] = 2 * bp - ic1;
+            m[b + 4] = 2 * lp - ic2;
+            const y2 = mh * (y - keff * bp - lp) + mb * bp + ml * lp;
+            y = y + w24 * (y2 - y);
+          }
+          y8[e] = y;
+        }
+      }
+    }
+
+    // The ladder on slots 6 .. 9 of each copy, cross-faded into the results by its share. Its
+    // loop's own part, worked out as if the stages did not bend, closes the loop without a
+    // delay. The integral at the previous sample is the one the sub-sample before worked out.
+    ladderLanes(c, n, st) {
+      const u8 = this.u8, y8 = this.y8, m = this.ch[c], gs = this.gs[c], sv = this.sv;
+      for (let i = 0, o = 0, e = 0; i < n; i++, o += st) {
+        const g = gs[i], G = g / (g + 1), K = sv[o + LK], G2 = G * G;
+        const a = 1 / (G2 * K * G2 + 1), fbk = a * K * (1 - G), lgi = sv[o + LGI], lgo = sv[o + LGO];
+        const xf = sv[o + XF], m0 = sv[o + M0], m1 = sv[o + M1], m2 = sv[o + M2], m3 = sv[o + M3], m4 = sv[o + M4];
+        const mx = sv[o + MX], mxOn = mx !== 0;
+        let ad1 = mxOn ? bendAD(u8[e] * lgi) : 0;
+        for (let b = 0; b < SN * OSR; b += SN, e++) {
+          const xin = u8[e + 1] * lgi, xin1 = u8[e] * lgi;
+          const s6 = m[b + 6], s7 = m[b + 7], s8 = m[b + 8], s9 = m[b + 9];
+          const fb = fbk * (((s6 * G + s7) * G + s8) * G + s9);
+          const y0 = bendMean(a * xin1 - fb, a * xin - fb);
+          let sp = (y0 - s6) * G;
+          const y1 = sp + s6;
+          m[b + 6] = y1 + sp;
+          sp = (bend(y1) - s7) * G;
+          const y2 = sp + s7;
+          m[b + 7] = y2 + sp;
+          sp = (bend(y2) - s8) * G;
+          const y3 = sp + s8;
+          m[b + 8] = y3 + sp;
+          sp = (bend(y3) - s9) * G;
+          const y4 = sp + s9;
+          m[b + 9] = y4 + sp;
+          let extra = 0;
+          if (mxOn) {
+            const ad = bendAD(xin), d = xin - xin1;
+            extra = mx * (d > 1e-5 || d < -1e-5 ? (ad - ad1) / d : bend((xin1 + xin) * 0.5));
+            ad1 = ad;
+          }
+          const lad = (m0 * y0 + m1 * y1 + m2 * y2 + m3 * y3 + m4 * y4 + extra) * lgo;
+          const y = y8[e];
+          y8[e] = y + xf * (lad - y);
+        }
       }
     }
 
@@ -653,7 +705,8 @@ function orvaleRendaxWorklet(B, M) {
       hh.hasPosition = host.hasPosition;
       hh.ppq = host.ppq - DIN / fs * bpm / 60;
       const wasLocked = lfo.locked, ph0 = this.lfoPh, cyc0 = this.lfoCyc;
-      let ph = lfo.block(hh, beats, rate, n, fs);
+      // Times 1: the phase stays an unboxed number through the loop below, which then allocates nothing.
+      let ph = lfo.block(hh, beats, rate, n, fs) * 1;
       const lock = lfo.locked, inc = lfo.inc;
       let cyc;
       if (lock) {
@@ -688,55 +741,67 @@ function orvaleRendaxWorklet(B, M) {
       const aSm = 1 - exp(-1000 / fs);
       const pkDec = exp(-100 / fs);
 
-      // The modulation first, for the whole block: it hears only the input, and leaves each
-      // host sample's cutoff coefficients for the filter.
+      // The modulation for the whole block first: it hears only the input (or the key), and
+      // leaves each host sample's cutoff coefficients for the filter. The gliding values are
+      // the rows of each host sample.
       this.room(n);
-      this.c0.set(cv);
+      this.rows(n, moving);
+      const st = moving ? NP : 0, sv = this.sv;
       const ring = this.ring, gNow = this.gNow, gt = this.gt, gsL = this.gs[0], gsR = this.gs[1];
+      const en = this.en, phL = this.phL, cyL = this.cyL, phR = this.phR, cyR = this.cyR, wL = this.wL, wR = this.wR;
       const lnLow = this.lnLow, gScale = this.gScale, c8 = gScale * LN2;
       let rw = this.rw, envPk = this.envPk, envRaw = this.envRaw, envNow = this.envNow;
-      let uL = 0, uR = 0, lv = 0, rv = 0;
 
-      for (let i = 0; i < n; i++) {
-        if (moving) for (let j = 0; j < NP; j++) cv[j] += dv[j];
-
+      // The envelope and the LFO's phase, sample by sample.
+      for (let i = 0, o = 0; i < n; i++, o += st) {
         const m = max(abs(eL[i]), abs(eR[i]));
         ring[rw] = m;
-        const src = ring[(rw - DIN) & 63] * cv[SENS];
+        const src = ring[(rw - DIN) & 63] * sv[o + SENS];
         rw = (rw + 1) & 63;
         envPk = src > envPk ? src : envPk * pkDec;
         envRaw += (envPk > envRaw ? aAt : aRe) * (envPk - envRaw);
         envNow += aSm * (envRaw - envNow);
-        const en = min(1, envNow);
+        en[i] = min(1, envNow);
 
-        // The sine (the preview's shape) worked out here as wave does, without the call.
-        lv = (si === 0 ? sin(TAU * ph) : wave(si, ph, cyc, w)) + lo0;
-        const bias = (cv[LNF] - lnLow) * gScale + c8 * cv[AMT] * en;
-        uL = bias + c8 * cv[DEP] * lv;
+        phL[i] = ph;
+        cyL[i] = cyc;
+        if (stereo) {
+          let pR = ph + sv[o + OFF], kR = cyc;
+          if (pR >= 1) { pR -= 1; kR = (cyc + 1) & 0xfffff; }
+          phR[i] = pR;
+          cyR[i] = kR;
+        }
+        ph += inc;
+        // floor, not a subtraction of 1: a step of a cycle or more still lands inside 0..1
+        if (ph >= 1) { ph -= floor(ph); cyc = (cyc + 1) & 0xfffff; }
+      }
+
+      this.waves(si, w, n, phL, cyL, wL);
+      if (stereo) this.waves(si, w, n, phR, cyR, wR);
+
+      // The cutoffs, with the fading offsets of a take-over or a change of shape.
+      let uL = 0, uR = 0, lv = 0, rv = 0;
+      for (let i = 0, o = 0; i < n; i++, o += st) {
+        lv = wL[i] + lo0;
+        const bias = (sv[o + LNF] - lnLow) * gScale + c8 * sv[o + AMT] * en[i];
+        uL = bias + c8 * sv[o + DEP] * lv;
         if (!(uL > 0)) uL = 0;
         else if (uL > GT) uL = GT;
         if (stereo) {
-          let pR = ph + cv[OFF], kR = cyc;
-          if (pR >= 1) { pR -= 1; kR = (cyc + 1) & 0xfffff; }
-          rv = (si === 0 ? sin(TAU * pR) : wave(si, pR, kR, w)) + lo1;
-          uR = bias + c8 * cv[DEP] * rv;
+          rv = wR[i] + lo1;
+          uR = bias + c8 * sv[o + DEP] * rv;
           if (!(uR > 0)) uR = 0;
           else if (uR > GT) uR = GT;
         } else {
           rv = lv;
           uR = uL;
         }
-
         if (lo0 !== 0 || lo1 !== 0) {
           lo0 *= dec;
           lo1 *= dec;
           if (abs(lo0) < 1e-7) lo0 = 0;
           if (abs(lo1) < 1e-7) lo1 = 0;
         }
-        ph += inc;
-        // floor, not a subtraction of 1: a step of a cycle or more still lands inside 0..1
-        if (ph >= 1) { ph -= floor(ph); cyc = (cyc + 1) & 0xfffff; }
-
         const iL = uL | 0, iR = uR | 0;
         gsL[i] = gt[iL] + (uL - iL) * (gt[iL + 1] - gt[iL]);
         gsR[i] = gt[iR] + (uR - iR) * (gt[iR + 1] - gt[iR]);
@@ -744,11 +809,8 @@ function orvaleRendaxWorklet(B, M) {
       gNow[0] = gsL[n - 1];
       gNow[1] = gsR[n - 1];
 
-      // DRIVE at 0 all through the block and only the state-variable circuit: the plain path.
-      const plain = this.svfOn && !this.nl && !this.ladOn && this.c0[KIN] === 0 && dv[KIN] === 0;
-      if (plain) this.sampleValues(n, moving);
-      this.filterChannel(0, L, n, moving, plain);
-      this.filterChannel(1, R, n, moving, plain);
+      this.filterChannel(0, L, n, st);
+      this.filterChannel(1, R, n, st);
 
       cv.set(ev);
       this.cleanState();
