@@ -473,9 +473,11 @@ function orvaleRendaxWorklet(B, M) {
       this.more[c].up(u4, 4 * n, u8, 1);
       u8[0] = this.xp[c];
       if (this.svfOn) {
-        this.driveCurve(n, st);
+        // DRIVE at 0 all through the block (the preview's case): the plain sections take the mean themselves.
+        const mean = !this.nl && this.cv[KIN] === 0 && this.dv[KIN] === 0;
+        if (!mean) this.driveCurve(n, st);
         if (this.nl) this.levelSections(c, n, st);
-        else this.plainSections(c, n, st);
+        else this.plainSections(c, n, st, mean);
       } else {
         y8.fill(0, 0, 8 * n);
       }
@@ -527,9 +529,10 @@ function orvaleRendaxWorklet(B, M) {
     }
 
     // The state-variable sections with the plain damping, four memory copies at a time, each
-    // copy's numbers held through the whole block.
-    plainSections(c, n, st) {
-      const v8 = this.v8, y8 = this.y8, m = this.ch[c], gs = this.gs[c], two = this.two, sv = this.sv;
+    // copy's numbers held through the whole block. Their input is the drive curve's, or with
+    // mean the plain mean of the two 8x samples, which is what the curve gives at k = 0.
+    plainSections(c, n, st, mean) {
+      const u8 = this.u8, v8 = this.v8, y8 = this.y8, m = this.ch[c], gs = this.gs[c], two = this.two, sv = this.sv;
       for (let s = 0; s < 8; s += 4) {
         const b0 = s * SN, b1 = b0 + SN, b2 = b1 + SN, b3 = b2 + SN;
         // Slots 0, 1 (first section) and 3, 4 (second section) of each of the four copies.
@@ -540,7 +543,13 @@ function orvaleRendaxWorklet(B, M) {
         for (let i = 0, o = 0, e = s; i < n; i++, o += st, e += 8) {
           const g = gs[i], kD = sv[o + K_], mh = sv[o + MH], mb = sv[o + MB], ml = sv[o + ML];
           const den = (kD + g) * g + 1;
-          const va = v8[e], vc = v8[e + 1], vd = v8[e + 2], vf = v8[e + 3];
+          let va, vc, vd, vf;
+          if (mean) {
+            const x0 = u8[e], x1 = u8[e + 1], x2 = u8[e + 2], x3 = u8[e + 3], x4 = u8[e + 4];
+            va = (x0 + x1) * 0.5; vc = (x1 + x2) * 0.5; vd = (x2 + x3) * 0.5; vf = (x3 + x4) * 0.5;
+          } else {
+            va = v8[e]; vc = v8[e + 1]; vd = v8[e + 2]; vf = v8[e + 3];
+          }
           let ta = a0 + g * (va - a1), tc = c0 + g * (vc - c1), td = d0 + g * (vd - d1), tf = f0 + g * (vf - f1);
           let pa = ta / den, pc = tc / den, pd = td / den, pf = tf / den;
           let la = a1 + g * pa, lc = c1 + g * pc, ld = d1 + g * pd, lf = f1 + g * pf;

@@ -26,6 +26,11 @@ function orvaleWorkletBase() {
     return v;
   }
 
+  // The cleaned samples of src into dst (a loop of its own, so clean is compiled into it).
+  function cleanInto(dst, src, n) {
+    for (let i = 0; i < n; i++) dst[i] = clean(src[i]);
+  }
+
   function num(v, lo, hi, fallback) {
     if (typeof v !== 'number' || v !== v) return fallback;
     return v < lo ? lo : (v > hi ? hi : v);
@@ -157,18 +162,28 @@ function orvaleWorkletBase() {
       history(this.bx, 63, j0, 16, b);
       for (let k = 0; k < n; k++) a[72 + k] = src[k];
       // To 2x: the delayed sample, then the interpolated one. Four sums at a time, each in its own
-      // order, so that they do not wait for one another.
+      // order, so that they do not wait for one another; the pairs of the next tap are those of
+      // this one moved along by one sum, so each tap reads two new samples.
       let k = 0;
       for (; k + 4 <= n; k += 4) {
         const c = 72 + k;
         let o0 = 0, o1 = 0, o2 = 0, o3 = 0;
-        for (let t = 0; t < HB_D; t++) {
-          const h = hb[t], p = c - 36 - t, q = c - 35 + t;
-          o0 += h * (a[p] + a[q]);
-          o1 += h * (a[p + 1] + a[q + 1]);
-          o2 += h * (a[p + 2] + a[q + 2]);
-          o3 += h * (a[p + 3] + a[q + 3]);
+        let p0 = a[c - 36], p1 = a[c - 35], p2 = a[c - 34], p3 = a[c - 33];
+        let q0 = a[c - 35], q1 = a[c - 34], q2 = a[c - 33], q3 = a[c - 32];
+        for (let t = 0; t < HB_D - 1; t++) {
+          const h = hb[t];
+          o0 += h * (p0 + q0);
+          o1 += h * (p1 + q1);
+          o2 += h * (p2 + q2);
+          o3 += h * (p3 + q3);
+          p3 = p2; p2 = p1; p1 = p0; p0 = a[c - 37 - t];
+          q0 = q1; q1 = q2; q2 = q3; q3 = a[c - 31 + t];
         }
+        const h = hb[HB_D - 1];
+        o0 += h * (p0 + q0);
+        o1 += h * (p1 + q1);
+        o2 += h * (p2 + q2);
+        o3 += h * (p3 + q3);
         const m = 16 + 2 * k;
         b[m] = a[c - 36]; b[m + 1] = 2 * o0;
         b[m + 2] = a[c - 35]; b[m + 3] = 2 * o1;
@@ -184,11 +199,16 @@ function orvaleWorkletBase() {
       }
       // To 4x.
       const h0 = HB2[0], h1 = HB2[1], h2 = HB2[2], h3 = HB2[3], h4 = HB2[4], h5 = HB2[5], h6 = HB2[6], h7 = HB2[7];
+      // The sixteen samples the sum needs, b[m - 15] .. b[m], held as they slide along.
+      let w0 = b[1], w1 = b[2], w2 = b[3], w3 = b[4], w4 = b[5], w5 = b[6], w6 = b[7], w7 = b[8];
+      let w8 = b[9], w9 = b[10], w10 = b[11], w11 = b[12], w12 = b[13], w13 = b[14], w14 = b[15];
       for (let m = 16, d = at; m < 16 + 2 * n; m++, d += 2) {
-        dst[d] = b[m - 8];
-        dst[d + 1] = 2 * (0 + h0 * (b[m - 8] + b[m - 7]) + h1 * (b[m - 9] + b[m - 6]) +
-          h2 * (b[m - 10] + b[m - 5]) + h3 * (b[m - 11] + b[m - 4]) + h4 * (b[m - 12] + b[m - 3]) +
-          h5 * (b[m - 13] + b[m - 2]) + h6 * (b[m - 14] + b[m - 1]) + h7 * (b[m - 15] + b[m]));
+        const w15 = b[m];
+        dst[d] = w7;
+        dst[d + 1] = 2 * (0 + h0 * (w7 + w8) + h1 * (w6 + w9) + h2 * (w5 + w10) + h3 * (w4 + w11) +
+          h4 * (w3 + w12) + h5 * (w2 + w13) + h6 * (w1 + w14) + h7 * (w0 + w15));
+        w0 = w1; w1 = w2; w2 = w3; w3 = w4; w4 = w5; w5 = w6; w6 = w7; w7 = w8;
+        w8 = w9; w9 = w10; w10 = w11; w11 = w12; w12 = w13; w13 = w14; w14 = w15;
       }
       writeBack(this.x, 127, i0, a, 72, n);
       writeBack(this.bx, 63, j0, b, 16, 2 * n);
@@ -204,24 +224,37 @@ function orvaleWorkletBase() {
       for (let q = 0; q < 4 * n; q++) a[32 + q] = src[q];
       // To 2x.
       const h0 = HB2[0], h1 = HB2[1], h2 = HB2[2], h3 = HB2[3], h4 = HB2[4], h5 = HB2[5], h6 = HB2[6], h7 = HB2[7];
-      for (let m = 0; m < 2 * n; m++) {
-        const c = 16 + 2 * m;
-        b[144 + m] = 0.5 * a[c] + h0 * (a[c - 1] + a[c + 1]) + h1 * (a[c - 3] + a[c + 3]) +
-          h2 * (a[c - 5] + a[c + 5]) + h3 * (a[c - 7] + a[c + 7]) + h4 * (a[c - 9] + a[c + 9]) +
-          h5 * (a[c - 11] + a[c + 11]) + h6 * (a[c - 13] + a[c + 13]) + h7 * (a[c - 15] + a[c + 15]);
+      // The odd neighbours a[c - 15], a[c - 13] .. a[c + 15] of the centre c, held as they slide along.
+      let w0 = a[1], w1 = a[3], w2 = a[5], w3 = a[7], w4 = a[9], w5 = a[11], w6 = a[13], w7 = a[15];
+      let w8 = a[17], w9 = a[19], w10 = a[21], w11 = a[23], w12 = a[25], w13 = a[27], w14 = a[29];
+      for (let m = 0, c = 16; m < 2 * n; m++, c += 2) {
+        const w15 = a[c + 15];
+        b[144 + m] = 0.5 * a[c] + h0 * (w7 + w8) + h1 * (w6 + w9) + h2 * (w5 + w10) + h3 * (w4 + w11) +
+          h4 * (w3 + w12) + h5 * (w2 + w13) + h6 * (w1 + w14) + h7 * (w0 + w15);
+        w0 = w1; w1 = w2; w2 = w3; w3 = w4; w4 = w5; w5 = w6; w6 = w7; w7 = w8;
+        w8 = w9; w9 = w10; w10 = w11; w11 = w12; w12 = w13; w13 = w14; w14 = w15;
       }
       // To the host rate, four sums at a time as in up.
       let k = 0;
       for (; k + 4 <= n; k += 4) {
         const c = 72 + 2 * k;
         let y0 = 0.5 * b[c], y1 = 0.5 * b[c + 2], y2 = 0.5 * b[c + 4], y3 = 0.5 * b[c + 6];
-        for (let t = 0; t < HB_D; t++) {
-          const h = hb[t], p = c - 2 * t - 1, q = c + 2 * t + 1;
-          y0 += h * (b[p] + b[q]);
-          y1 += h * (b[p + 2] + b[q + 2]);
-          y2 += h * (b[p + 4] + b[q + 4]);
-          y3 += h * (b[p + 6] + b[q + 6]);
+        let p0 = b[c - 1], p1 = b[c + 1], p2 = b[c + 3], p3 = b[c + 5];
+        let q0 = b[c + 1], q1 = b[c + 3], q2 = b[c + 5], q3 = b[c + 7];
+        for (let t = 0; t < HB_D - 1; t++) {
+          const h = hb[t];
+          y0 += h * (p0 + q0);
+          y1 += h * (p1 + q1);
+          y2 += h * (p2 + q2);
+          y3 += h * (p3 + q3);
+          p3 = p2; p2 = p1; p1 = p0; p0 = b[c - 3 - 2 * t];
+          q0 = q1; q1 = q2; q2 = q3; q3 = b[c + 9 + 2 * t];
         }
+        const h = hb[HB_D - 1];
+        y0 += h * (p0 + q0);
+        y1 += h * (p1 + q1);
+        y2 += h * (p2 + q2);
+        y3 += h * (p3 + q3);
         dst[k] = y0;
         dst[k + 1] = y1;
         dst[k + 2] = y2;
@@ -273,13 +306,17 @@ function orvaleWorkletBase() {
       const a = this.ux;
       history(this.x, 31, i0, 12, a);
       const h0 = HB3[0], h1 = HB3[1], h2 = HB3[2], h3 = HB3[3], h4 = HB3[4], h5 = HB3[5];
-      for (let k = 0; k < n; k++) {
-        const c = 12 + k;
-        a[c] = src[k];
-        dst[at + 2 * k] = a[c - 6];
-        dst[at + 2 * k + 1] = 2 * (0 + h0 * (a[c - 6] + a[c - 5]) + h1 * (a[c - 7] + a[c - 4]) +
-          h2 * (a[c - 8] + a[c - 3]) + h3 * (a[c - 9] + a[c - 2]) + h4 * (a[c - 10] + a[c - 1]) +
-          h5 * (a[c - 11] + a[c]));
+      for (let k = 0; k < n; k++) a[12 + k] = src[k];
+      // The twelve samples the sum needs, a[c - 11] .. a[c], held as they slide along.
+      let w0 = a[1], w1 = a[2], w2 = a[3], w3 = a[4], w4 = a[5], w5 = a[6];
+      let w6 = a[7], w7 = a[8], w8 = a[9], w9 = a[10], w10 = a[11];
+      for (let k = 0, d = at; k < n; k++, d += 2) {
+        const w11 = a[12 + k];
+        dst[d] = w5;
+        dst[d + 1] = 2 * (0 + h0 * (w5 + w6) + h1 * (w4 + w7) + h2 * (w3 + w8) + h3 * (w2 + w9) +
+          h4 * (w1 + w10) + h5 * (w0 + w11));
+        w0 = w1; w1 = w2; w2 = w3; w3 = w4; w4 = w5; w5 = w6;
+        w6 = w7; w7 = w8; w8 = w9; w9 = w10; w10 = w11;
       }
       writeBack(this.x, 31, i0, a, 12, n);
     }
@@ -291,11 +328,15 @@ function orvaleWorkletBase() {
       history(this.w, 63, 2 * i0, 24, a);
       for (let q = 0; q < 2 * n; q++) a[24 + q] = src[q];
       const h0 = HB3[0], h1 = HB3[1], h2 = HB3[2], h3 = HB3[3], h4 = HB3[4], h5 = HB3[5];
-      for (let k = 0; k < n; k++) {
-        const c = 12 + 2 * k;
-        dst[k] = 0.5 * a[c] + h0 * (a[c - 1] + a[c + 1]) + h1 * (a[c - 3] + a[c + 3]) +
-          h2 * (a[c - 5] + a[c + 5]) + h3 * (a[c - 7] + a[c + 7]) + h4 * (a[c - 9] + a[c + 9]) +
-          h5 * (a[c - 11] + a[c + 11]);
+      // The odd neighbours a[c - 11], a[c - 9] .. a[c + 11] of the centre c, held as they slide along.
+      let w0 = a[1], w1 = a[3], w2 = a[5], w3 = a[7], w4 = a[9], w5 = a[11];
+      let w6 = a[13], w7 = a[15], w8 = a[17], w9 = a[19], w10 = a[21];
+      for (let k = 0, c = 12; k < n; k++, c += 2) {
+        const w11 = a[c + 11];
+        dst[k] = 0.5 * a[c] + h0 * (w5 + w6) + h1 * (w4 + w7) + h2 * (w3 + w8) + h3 * (w2 + w9) +
+          h4 * (w1 + w10) + h5 * (w0 + w11);
+        w0 = w1; w1 = w2; w2 = w3; w3 = w4; w4 = w5; w5 = w6;
+        w6 = w7; w7 = w8; w8 = w9; w9 = w10; w10 = w11;
       }
       writeBack(this.w, 63, 2 * i0, a, 24, 2 * n);
       this.i = (i0 + n) & 65535;
@@ -700,12 +741,12 @@ function orvaleWorkletBase() {
       const side = inputs && inputs[1];
       const s0 = side && side[0], s1 = side && (side[1] || side[0]);
       this.hasSide = !!(s0 && s1 && s0.length === n && s1.length === n);
-      if (this.hasSide) for (let i = 0; i < n; i++) { this.sideL[i] = clean(s0[i]); this.sideR[i] = clean(s1[i]); }
+      if (this.hasSide) { cleanInto(this.sideL, s0, n); cleanInto(this.sideR, s1, n); }
       else { this.sideL.fill(0); this.sideR.fill(0); }
 
       const input = inputs && inputs[0];
       const i0 = input && input[0], i1 = input && (input[1] || input[0]);
-      if (i0 && i1 && i0.length === n && i1.length === n) for (let i = 0; i < n; i++) { L[i] = clean(i0[i]); R[i] = clean(i1[i]); }
+      if (i0 && i1 && i0.length === n && i1.length === n) { cleanInto(L, i0, n); cleanInto(R, i1, n); }
       else { L.fill(0); R.fill(0); }
 
       let pk = this.peak[0];
