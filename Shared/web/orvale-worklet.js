@@ -155,7 +155,7 @@ function orvaleWorkletBase() {
 
     // n host samples of src up to 4x: dst[at + 4k .. at + 4k + 3] are what fn would see for src[k].
     up(src, n, dst, at) {
-      const hb = this.hb, i0 = this.i, j0 = this.j;
+      const hb = this.hb, hb2 = this.hb2, i0 = this.i, j0 = this.j;
       if (this.ux.length < 72 + n) { this.ux = roomFor(72, n); this.ubx = roomFor(16, 2 * n); }
       const a = this.ux, b = this.ubx;
       history(this.x, 127, i0, 72, a);
@@ -198,7 +198,7 @@ function orvaleWorkletBase() {
         b[17 + 2 * k] = 2 * o;
       }
       // To 4x.
-      const h0 = HB2[0], h1 = HB2[1], h2 = HB2[2], h3 = HB2[3], h4 = HB2[4], h5 = HB2[5], h6 = HB2[6], h7 = HB2[7];
+      const h0 = hb2[0], h1 = hb2[1], h2 = hb2[2], h3 = hb2[3], h4 = hb2[4], h5 = hb2[5], h6 = hb2[6], h7 = hb2[7];
       // The sixteen samples the sum needs, b[m - 15] .. b[m], held as they slide along.
       let w0 = b[1], w1 = b[2], w2 = b[3], w3 = b[4], w4 = b[5], w5 = b[6], w6 = b[7], w7 = b[8];
       let w8 = b[9], w9 = b[10], w10 = b[11], w11 = b[12], w12 = b[13], w13 = b[14], w14 = b[15];
@@ -216,14 +216,14 @@ function orvaleWorkletBase() {
 
     // The 4n results for the block's 4x stream back to n host samples in dst.
     down(src, n, dst) {
-      const hb = this.hb, i0 = this.i, j0 = this.j;
+      const hb = this.hb, hb2 = this.hb2, i0 = this.i, j0 = this.j;
       if (this.dw.length < 144 + 2 * n) { this.dbw = roomFor(32, 4 * n); this.dw = roomFor(144, 2 * n); }
       const a = this.dbw, b = this.dw;
       history(this.bw, 127, 2 * j0, 32, a);
       history(this.w, 255, 2 * i0, 144, b);
       for (let q = 0; q < 4 * n; q++) a[32 + q] = src[q];
       // To 2x.
-      const h0 = HB2[0], h1 = HB2[1], h2 = HB2[2], h3 = HB2[3], h4 = HB2[4], h5 = HB2[5], h6 = HB2[6], h7 = HB2[7];
+      const h0 = hb2[0], h1 = hb2[1], h2 = hb2[2], h3 = hb2[3], h4 = hb2[4], h5 = hb2[5], h6 = hb2[6], h7 = hb2[7];
       // The odd neighbours a[c - 15], a[c - 13] .. a[c + 15] of the centre c, held as they slide along.
       let w0 = a[1], w1 = a[3], w2 = a[5], w3 = a[7], w4 = a[9], w5 = a[11], w6 = a[13], w7 = a[15];
       let w8 = a[17], w9 = a[19], w10 = a[21], w11 = a[23], w12 = a[25], w13 = a[27], w14 = a[29];
@@ -305,7 +305,7 @@ function orvaleWorkletBase() {
       if (this.ux.length < 12 + n) this.ux = roomFor(12, n);
       const a = this.ux;
       history(this.x, 31, i0, 12, a);
-      const h0 = HB3[0], h1 = HB3[1], h2 = HB3[2], h3 = HB3[3], h4 = HB3[4], h5 = HB3[5];
+      const hb3 = this.hb3, h0 = hb3[0], h1 = hb3[1], h2 = hb3[2], h3 = hb3[3], h4 = hb3[4], h5 = hb3[5];
       for (let k = 0; k < n; k++) a[12 + k] = src[k];
       // The twelve samples the sum needs, a[c - 11] .. a[c], held as they slide along.
       let w0 = a[1], w1 = a[2], w2 = a[3], w3 = a[4], w4 = a[5], w5 = a[6];
@@ -327,7 +327,7 @@ function orvaleWorkletBase() {
       const a = this.dw;
       history(this.w, 63, 2 * i0, 24, a);
       for (let q = 0; q < 2 * n; q++) a[24 + q] = src[q];
-      const h0 = HB3[0], h1 = HB3[1], h2 = HB3[2], h3 = HB3[3], h4 = HB3[4], h5 = HB3[5];
+      const hb3 = this.hb3, h0 = hb3[0], h1 = hb3[1], h2 = hb3[2], h3 = hb3[3], h4 = hb3[4], h5 = hb3[5];
       // The odd neighbours a[c - 11], a[c - 9] .. a[c + 11] of the centre c, held as they slide along.
       let w0 = a[1], w1 = a[3], w2 = a[5], w3 = a[7], w4 = a[9], w5 = a[11];
       let w6 = a[13], w7 = a[15], w8 = a[17], w9 = a[19], w10 = a[21];
@@ -624,7 +624,7 @@ function orvaleWorkletBase() {
       this.started = false;
       this.dry = [new Float32Array(DLEN), new Float32Array(DLEN)];
       this.dpos = 0;
-      this.peak = new Float64Array(2);
+      this.peak = [0, 0];
       this.count = 0;
       this.busyMs = 0;
       this.spanMs = 0;
