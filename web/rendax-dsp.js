@@ -169,44 +169,16 @@ function orvaleRendaxWorklet(B, M) {
   M.SHAPE_KEYS.forEach((k, i) => { SHAPE_INDEX[k] = i; });
   const wave = M.lfo;
 
-  // The ladder's stage curve, its antiderivative and its mean along a line.
-  function bend(x) {
-    const u = LADDER_C * x;
-    if (u < -3) return -1.6666666666666667;
-    if (u > 3) return 1.6666666666666667;
-    return x * (27 + u * u) / (27 + 9 * u * u);
-  }
+  // The ladder's stage curve (bend), its antiderivative (bendAD) and its mean along a line
+  // (bendMean) are written out where the ladder's pass uses them, and Bite's table is read
+  // where the drive curve's pass uses it, so that those loops make no calls: with
+  // u = LADDER_C x and z = |u|,
+  //   bend(x) = -5/3 for u < -3, 5/3 for u > 3, else x (27 + u^2) / (27 + 9 u^2);
+  //   bendAD(x) = (z + BEND_T3 - 3) / 0.36 for z > 3, else (z^2 / 18 + 4/3 log1p(z^2 / 3)) / 0.36;
+  //   bendMean(a, b) = (bendAD(b) - bendAD(a)) / (b - a), or bend((a + b) / 2) when |b - a| <= 1e-5.
   const BEND_T3 = (4 / 3) * log(4) + 0.5;
-  function bendAD(x) {
-    const z = abs(LADDER_C * x);
-    if (z > 3) return (z + BEND_T3 - 3) / 0.36;
-    return (z * z / 18 + (4 / 3) * log1p(z * z / 3)) / 0.36;
-  }
-  function bendMean(a, b) {
-    const d = b - a;
-    if (d > 1e-5 || d < -1e-5) return (bendAD(b) - bendAD(a)) / d;
-    return bend((a + b) * 0.5);
-  }
   // Bite's curve.
   function hardF(u) { return u / sqrt(sqrt(1 + u * u * u * u)); }
-
-  // The reading of a B.antiderivative function at x, from its table (last = its n - 1).
-  function tableAt(T, S, lo, hi, h, last, zero, x) {
-    let at;
-    if (x <= lo) {
-      at = T[0] + S[0] * (x - lo);
-    } else if (x >= hi) {
-      at = T[last + 1] + S[last + 1] * (x - hi);
-    } else {
-      const q = (x - lo) / h;
-      let i = floor(q);
-      if (i > last) i = last;
-      const fr = q - i, f2 = fr * fr, f3 = f2 * fr;
-      at = (2 * f3 - 3 * f2 + 1) * T[i] + (f3 - 2 * f2 + fr) * h * S[i] +
-        (3 * f2 - 2 * f3) * T[i + 1] + (f3 - f2) * h * S[i + 1];
-    }
-    return at - zero;
-  }
 
   // The right channel's phase and cycle for a left phase and cycle.
   function rightOf(ph, cyc, off, out) {
@@ -290,6 +262,7 @@ function orvaleRendaxWorklet(B, M) {
       this.rateNow = 0.5;
       this.pr = new Float64Array(2);
       this.lv = new Float64Array(3);
+      this.hr = new Float64Array(9);
       this.room(128);
     }
 
@@ -491,7 +464,7 @@ function orvaleRendaxWorklet(B, M) {
     // previous 8x sample to this one. At k = 0 that is the plain mean, to the bit. A root or
     // table reading at the previous sample is the one the sub-sample before worked out.
     driveCurve(n, st) {
-      const u8 = this.u8, v8 = this.v8, sv = this.sv;
+      const u8 = this.u8, v8 = this.v8, sv = this.sv, hr = this.hr;
       const tb = this.HAD.table, T = tb.T, S = tb.S, lo = tb.lo, hi = tb.hi, h = tb.h, last = tb.n - 1, zero = tb.zero;
       for (let i = 0, o = 0, e0 = 0; i < n; i++, o += st, e0 += 8) {
         const k = sv[o + KIN], bt = sv[o + BT];
@@ -511,19 +484,48 @@ function orvaleRendaxWorklet(B, M) {
           }
           continue;
         }
-        // Bite's hard curve too, by its tabulated antiderivative, mixed by Bite's share.
+        // Bite's hard curve too, by its tabulated antiderivative HAD (read as B.antiderivative
+        // reads it) at the nine 8x samples of the host sample, mixed by Bite's share.
         const hg = sqrt(sqrt(1 + k * k * k * k)) / k;
-        let hu1 = tableAt(T, S, lo, hi, h, last, zero, k * x1);
-        for (let e = e0; e < e0 + 8; e++) {
-          const x = u8[e + 1], q = sqrt(1 + k2 * x * x);
-          const soft = sg * (x1 + x) / (q1 + q);
+        for (let j = 0; j <= 8; j++) {
+          const u = k * u8[e0 + j];
+          let at;
+          if (u <= lo) {
+            at = T[0] + S[0] * (u - lo);
+          } else if (u >= hi) {
+            at = T[last + 1] + S[last + 1] * (u - hi);
+          } else {
+            const q = (u - lo) / h;
+            let c = floor(q);
+            if (c > last) c = last;
+            const fr = q - c, f2 = fr * fr, f3 = f2 * fr;
+            at = (2 * f3 - 3 * f2 + 1) * T[c] + (f3 - 2 * f2 + fr) * h * S[c] +
+              (3 * f2 - 2 * f3) * T[c + 1] + (f3 - f2) * h * S[c + 1];
+          }
+          hr[j] = at - zero;
+        }
+        // At Bite's full share the soft curve does not count.
+        const full = bt >= 1;
+        for (let e = e0, j = 0; j < 8; e++, j++) {
+          const x = u8[e + 1];
           const u = k * x, u1 = k * x1, du = u - u1;
-          const hu = tableAt(T, S, lo, hi, h, last, zero, u);
-          const hard = hg * (du > 1e-4 || du < -1e-4 ? (hu - hu1) / du : hardF((u1 + u) / 2));
-          v8[e] = bt >= 1 ? hard : soft + bt * (hard - soft);
+          let mean;
+          if (du > 1e-4 || du < -1e-4) {
+            mean = (hr[j + 1] - hr[j]) / du;
+          } else {
+            const mid = (u1 + u) / 2; // hardF, written out
+            mean = mid / sqrt(sqrt(1 + mid * mid * mid * mid));
+          }
+          const hard = hg * mean;
+          if (full) {
+            v8[e] = hard;
+          } else {
+            const q = sqrt(1 + k2 * x * x);
+            const soft = sg * (x1 + x) / (q1 + q);
+            v8[e] = soft + bt * (hard - soft);
+            q1 = q;
+          }
           x1 = x;
-          q1 = q;
-          hu1 = hu;
         }
       }
     }
@@ -635,37 +637,66 @@ function orvaleRendaxWorklet(B, M) {
 
     // The ladder on slots 6 .. 9 of each copy, cross-faded into the results by its share. Its
     // loop's own part, worked out as if the stages did not bend, closes the loop without a
-    // delay. The integral at the previous sample is the one the sub-sample before worked out.
+    // delay. The curves are written out (see bend above); bendAD of the plain driven input is
+    // taken at the nine 8x samples of a host sample first.
     ladderLanes(c, n, st) {
-      const u8 = this.u8, y8 = this.y8, m = this.ch[c], gs = this.gs[c], sv = this.sv;
+      const u8 = this.u8, y8 = this.y8, m = this.ch[c], gs = this.gs[c], sv = this.sv, ad = this.hr;
+      const C = LADDER_C, TOP = 1.6666666666666667;
       for (let i = 0, o = 0, e = 0; i < n; i++, o += st) {
         const g = gs[i], G = g / (g + 1), K = sv[o + LK], G2 = G * G;
         const a = 1 / (G2 * K * G2 + 1), fbk = a * K * (1 - G), lgi = sv[o + LGI], lgo = sv[o + LGO];
         const xf = sv[o + XF], m0 = sv[o + M0], m1 = sv[o + M1], m2 = sv[o + M2], m3 = sv[o + M3], m4 = sv[o + M4];
         const mx = sv[o + MX], mxOn = mx !== 0;
-        let ad1 = mxOn ? bendAD(u8[e] * lgi) : 0;
-        for (let b = 0; b < SN * OSR; b += SN, e++) {
+        if (mxOn) {
+          for (let j = 0; j <= 8; j++) {
+            const z = abs(C * (u8[e + j] * lgi));
+            ad[j] = z > 3 ? (z + BEND_T3 - 3) / 0.36 : (z * z / 18 + (4 / 3) * log1p(z * z / 3)) / 0.36;
+          }
+        }
+        for (let b = 0, j = 0; b < SN * OSR; b += SN, e++, j++) {
           const xin = u8[e + 1] * lgi, xin1 = u8[e] * lgi;
           const s6 = m[b + 6], s7 = m[b + 7], s8 = m[b + 8], s9 = m[b + 9];
           const fb = fbk * (((s6 * G + s7) * G + s8) * G + s9);
-          const y0 = bendMean(a * xin1 - fb, a * xin - fb);
+          // y0 = bendMean(from, to)
+          const from = a * xin1 - fb, to = a * xin - fb, d0 = to - from;
+          let y0;
+          if (d0 > 1e-5 || d0 < -1e-5) {
+            const zt = abs(C * to), zf = abs(C * from);
+            const it = zt > 3 ? (zt + BEND_T3 - 3) / 0.36 : (zt * zt / 18 + (4 / 3) * log1p(zt * zt / 3)) / 0.36;
+            const iF = zf > 3 ? (zf + BEND_T3 - 3) / 0.36 : (zf * zf / 18 + (4 / 3) * log1p(zf * zf / 3)) / 0.36;
+            y0 = (it - iF) / d0;
+          } else {
+            const x = (from + to) * 0.5, u = C * x;
+            y0 = u < -3 ? -TOP : (u > 3 ? TOP : x * (27 + u * u) / (27 + 9 * u * u));
+          }
           let sp = (y0 - s6) * G;
           const y1 = sp + s6;
           m[b + 6] = y1 + sp;
-          sp = (bend(y1) - s7) * G;
+          let u = C * y1;
+          sp = ((u < -3 ? -TOP : (u > 3 ? TOP : y1 * (27 + u * u) / (27 + 9 * u * u))) - s7) * G;
           const y2 = sp + s7;
           m[b + 7] = y2 + sp;
-          sp = (bend(y2) - s8) * G;
+          u = C * y2;
+          sp = ((u < -3 ? -TOP : (u > 3 ? TOP : y2 * (27 + u * u) / (27 + 9 * u * u))) - s8) * G;
           const y3 = sp + s8;
           m[b + 8] = y3 + sp;
-          sp = (bend(y3) - s9) * G;
+          u = C * y3;
+          sp = ((u < -3 ? -TOP : (u > 3 ? TOP : y3 * (27 + u * u) / (27 + 9 * u * u))) - s9) * G;
           const y4 = sp + s9;
           m[b + 9] = y4 + sp;
           let extra = 0;
           if (mxOn) {
-            const ad = bendAD(xin), d = xin - xin1;
-            extra = mx * (d > 1e-5 || d < -1e-5 ? (ad - ad1) / d : bend((xin1 + xin) * 0.5));
-            ad1 = ad;
+            // mx bendMean(xin1, xin)
+            const d = xin - xin1;
+            let mean;
+            if (d > 1e-5 || d < -1e-5) {
+              mean = (ad[j + 1] - ad[j]) / d;
+            } else {
+              const x = (xin1 + xin) * 0.5;
+              u = C * x;
+              mean = u < -3 ? -TOP : (u > 3 ? TOP : x * (27 + u * u) / (27 + 9 * u * u));
+            }
+            extra = mx * mean;
           }
           const lad = (m0 * y0 + m1 * y1 + m2 * y2 + m3 * y3 + m4 * y4 + extra) * lgo;
           const y = y8[e];
