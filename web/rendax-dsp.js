@@ -62,8 +62,9 @@ function orvaleRendaxMath() {
   function qOf(res) { return Q_MIN * pow(Q_MAX / Q_MIN, res / 100); }
   function dampOf(res, slope) { return slope === 's24' ? 1 / sqrt(qOf(res)) : 1 / qOf(res); }
   function ladderK(res) { const r = 1 - res / 100; return K_MAX * (1 - r * r); }
+  // The ladder's make-up exponent per type; made once, as ladderMakeup runs for every block.
+  const MAKEUP = { lp: 0.5, hp: 0, bp: 0, notch: 0.25, peak: 0.25 };
   function ladderMakeup(res, type) {
-    const MAKEUP = { lp: 0.5, hp: 0, bp: 0, notch: 0.25, peak: 0.25 };
     const e = Object.prototype.hasOwnProperty.call(MAKEUP, type) ? MAKEUP[type] : 0;
     return pow(1 + ladderK(res), e);
   }
@@ -152,7 +153,7 @@ function orvaleRendaxWorklet(B, M) {
 
   const abs = Math.abs, exp = Math.exp, log = Math.log, log1p = Math.log1p, sqrt = Math.sqrt,
     pow = Math.pow, tan = Math.tan, min = Math.min, max = Math.max, round = Math.round, PI = Math.PI,
-    floor = Math.floor, LN2 = Math.LN2;
+    floor = Math.floor, sin = Math.sin, LN2 = Math.LN2;
 
   const SN = 10;
   const OSR = M.OSR;
@@ -168,88 +169,16 @@ function orvaleRendaxWorklet(B, M) {
   M.SHAPE_KEYS.forEach((k, i) => { SHAPE_INDEX[k] = i; });
   const wave = M.lfo;
 
-  // The ladder's stage curve, its antiderivative and its mean along a line.
-  function bend(x) {
-    const u = LADDER_C * x;
-    if (u < -3) return -1.6666666666666667;
-    if (u > 3) return 1.6666666666666667;
-    return x * (27 + u * u) / (27 + 9 * u * u);
-  }
+  // The ladder's stage curve (bend), its antiderivative (bendAD) and its mean along a line
+  // (bendMean) are written out where the ladder's pass uses them, and Bite's table is read
+  // where the drive curve's pass uses it, so that those loops make no calls: with
+  // u = LADDER_C x and z = |u|,
+  //   bend(x) = -5/3 for u < -3, 5/3 for u > 3, else x (27 + u^2) / (27 + 9 u^2);
+  //   bendAD(x) = (z + BEND_T3 - 3) / 0.36 for z > 3, else (z^2 / 18 + 4/3 log1p(z^2 / 3)) / 0.36;
+  //   bendMean(a, b) = (bendAD(b) - bendAD(a)) / (b - a), or bend((a + b) / 2) when |b - a| <= 1e-5.
   const BEND_T3 = (4 / 3) * log(4) + 0.5;
-  function bendAD(x) {
-    const z = abs(LADDER_C * x);
-    if (z > 3) return (z + BEND_T3 - 3) / 0.36;
-    return (z * z / 18 + (4 / 3) * log1p(z * z / 3)) / 0.36;
-  }
-  function bendMean(a, b) {
-    const d = b - a;
-    if (d > 1e-5 || d < -1e-5) return (bendAD(b) - bendAD(a)) / d;
-    return bend((a + b) * 0.5);
-  }
   // Bite's curve.
   function hardF(u) { return u / sqrt(sqrt(1 + u * u * u * u)); }
-
-  // The drive curve's mean over the line from x1 to x.
-  function shape(cv, had, x1, x) {
-    const k = cv[KIN];
-    const soft = sqrt(1 + k * k) * (x1 + x) / (sqrt(1 + k * k * x1 * x1) + sqrt(1 + k * k * x * x));
-    const bt = cv[BT];
-    if (bt <= 0 || k <= 0) return soft;
-    const u = k * x, u1 = k * x1, du = u - u1;
-    const mean = du > 1e-4 || du < -1e-4 ? (had(u) - had(u1)) / du : hardF((u1 + u) / 2);
-    const hard = sqrt(sqrt(1 + k * k * k * k)) / k * mean;
-    return bt >= 1 ? hard : soft + bt * (hard - soft);
-  }
-
-  // One state-variable section on slots o, o + 1, o + 2 of the memory m.
-  function svf(cv, m, o, x, g, nl) {
-    const ic1 = m[o], ic2 = m[o + 1];
-    const t = ic1 + g * (x - ic2);
-    let keff;
-    if (nl) {
-      const be = t / ((g + m[o + 2]) * g + 1);
-      const bt = cv[BT];
-      let r = 0;
-      if (bt < 1) { const e = cv[KIN] * 0.5 * be; r = (1 - bt) / sqrt(1 + e * e); }
-      if (bt > 0) { const e = BITE_C * be; r = r + bt / sqrt(sqrt(1 + e * e * e * e)); }
-      keff = 2 - (2 - cv[K_]) * r;
-      m[o + 2] = keff;
-    } else {
-      keff = cv[K_];
-    }
-    const bp = t / ((keff + g) * g + 1);
-    const lp = ic2 + g * bp;
-    m[o] = 2 * bp - ic1;
-    m[o + 1] = 2 * lp - ic2;
-    return cv[MH] * (x - keff * bp - lp) + cv[MB] * bp + cv[ML] * lp;
-  }
-
-  // The ladder on slots b + 6 .. b + 9 of the memory m; returns the mixed output.
-  function ladder(cv, m, b, x1, x, g) {
-    const G = g / (g + 1);
-    const K = cv[LK];
-    const xin = x * cv[LGI], xin1 = x1 * cv[LGI];
-    const G2 = G * G;
-    const a = 1 / (G2 * K * G2 + 1);
-    const s6 = m[b + 6], s7 = m[b + 7], s8 = m[b + 8], s9 = m[b + 9];
-    // The loop's own part, worked out as if the stages did not bend, closes it without a delay.
-    const fb = a * K * (1 - G) * (((s6 * G + s7) * G + s8) * G + s9);
-    const y0 = bendMean(a * xin1 - fb, a * xin - fb);
-    let st = (y0 - s6) * G;
-    const y1 = st + s6;
-    m[b + 6] = y1 + st;
-    st = (bend(y1) - s7) * G;
-    const y2 = st + s7;
-    m[b + 7] = y2 + st;
-    st = (bend(y2) - s8) * G;
-    const y3 = st + s8;
-    m[b + 8] = y3 + st;
-    st = (bend(y3) - s9) * G;
-    const y4 = st + s9;
-    m[b + 9] = y4 + st;
-    const extra = cv[MX] !== 0 ? cv[MX] * bendMean(xin1, xin) : 0;
-    return (cv[M0] * y0 + cv[M1] * y1 + cv[M2] * y2 + cv[M3] * y3 + cv[M4] * y4 + extra) * cv[LGO];
-  }
 
   // The right channel's phase and cycle for a left phase and cycle.
   function rightOf(ph, cyc, off, out) {
@@ -257,6 +186,14 @@ function orvaleRendaxWorklet(B, M) {
     if (pR >= 1) { pR -= 1; kR = (cyc + 1) & 0xfffff; }
     out[0] = pR;
     out[1] = kR;
+  }
+
+  // The levels of the cycles before, at and after cycle k (S&H glides from the one before,
+  // Drift towards the one after), into out.
+  function cycleLevels(k, out) {
+    out[0] = M.hash((k - 1) & 0xfffff);
+    out[1] = M.hash(k);
+    out[2] = M.hash((k + 1) & 0xfffff);
   }
 
   class OrvaleRendax extends B.OrvaleProcessor {
@@ -300,9 +237,6 @@ function orvaleRendaxWorklet(B, M) {
       this.two = false;
       this.nl = false;
       this.HAD = B.antiderivative(hardF, -32, 32, 32768);
-      const inner = [(u) => this.core(0, u), (u) => this.core(1, u)];
-      const more = this.more;
-      this.fn = [(v) => more[0].step(v, inner[0]), (v) => more[1].step(v, inner[1])];
       this.ring = new Float64Array(64);
       this.rw = 0;
       this.lfo = new B.SongPhase();
@@ -327,6 +261,30 @@ function orvaleRendaxWorklet(B, M) {
       this.keyed = 0;
       this.rateNow = 0.5;
       this.pr = new Float64Array(2);
+      this.lv = new Float64Array(3);
+      this.hr = new Float64Array(9);
+      this.room(128);
+    }
+
+    // Block buffers for n samples, made again only for a longer block: the gliding values of
+    // each host sample (rows of NP), the envelope, the LFO's phases, cycles and levels, each
+    // channel's cutoff coefficients, and one channel's 4x stream, 8x stream (after the previous
+    // 8x sample), drive curve output and results.
+    room(n) {
+      if (this.gs && this.gs[0].length >= n) return;
+      this.sv = new Float64Array(NP * n);
+      this.en = new Float64Array(n);
+      this.phL = new Float64Array(n);
+      this.phR = new Float64Array(n);
+      this.cyL = new Int32Array(n);
+      this.cyR = new Int32Array(n);
+      this.wL = new Float64Array(n);
+      this.wR = new Float64Array(n);
+      this.gs = [new Float64Array(n), new Float64Array(n)];
+      this.u4 = new Float64Array(4 * n);
+      this.u8 = new Float64Array(8 * n + 1);
+      this.v8 = new Float64Array(8 * n);
+      this.y8 = new Float64Array(8 * n);
     }
 
     reset() {
@@ -414,34 +372,337 @@ function orvaleRendaxWorklet(B, M) {
       }
     }
 
-    coef(u) {
-      if (!(u > 0)) u = 0;
-      else if (u > GT) u = GT;
-      const i = u | 0, gt = this.gt;
-      return gt[i] + (u - i) * (gt[i + 1] - gt[i]);
+    // The gliding values of every host sample, as the per-sample steps leave them (row i is
+    // after i + 1 steps); a block in which nothing moves keeps its one row.
+    rows(n, moving) {
+      const sv = this.sv, cv = this.cv, dv = this.dv;
+      if (!moving) {
+        for (let j = 0; j < NP; j++) sv[j] = cv[j];
+        return;
+      }
+      for (let j = 0; j < NP; j++) {
+        const d = dv[j];
+        let v = cv[j];
+        for (let o = j; o < NP * n; o += NP) { v += d; sv[o] = v; }
+      }
     }
 
-    // One 8x sample of channel c on its next memory copy.
-    core(c, x) {
-      const cv = this.cv;
-      const g = this.gNow[c], x1 = this.xp[c], pc = this.kk[c];
-      this.kk[c] = (pc + 1) & 7;
-      this.xp[c] = x;
-      const m = this.ch[c], b = pc * SN;
-      let y = 0;
+    // The LFO's levels for the phases ph and cycles cy the block's loop left, into out: the
+    // waveform of M.lfo, the same formulas shape by shape, so that the loops make no calls.
+    // S&H's and Drift's levels are taken once per cycle.
+    waves(si, w, n, ph, cy, out) {
+      const lv = this.lv;
+      switch (si) {
+        case 0:
+          for (let i = 0; i < n; i++) out[i] = sin(2 * PI * ph[i]);
+          break;
+        case 1:
+          for (let i = 0; i < n; i++) { const f = ph[i] + 0.25 - floor(ph[i] + 0.25); out[i] = 1 - 4 * abs(f - 0.5); }
+          break;
+        case 2:
+          for (let i = 0; i < n; i++) {
+            const p = ph[i];
+            out[i] = p < 1 - w ? -1 + 2 * p / (1 - w) : 1 - 2 * (p - (1 - w)) / w;
+          }
+          break;
+        case 3:
+          for (let i = 0; i < n; i++) {
+            const p = ph[i];
+            out[i] = p < 1 - w ? 1 - 2 * p / (1 - w) : -1 + 2 * (p - (1 - w)) / w;
+          }
+          break;
+        case 4:
+          for (let i = 0; i < n; i++) {
+            const p = ph[i];
+            if (p < w) out[i] = -1 + 2 * p / w;
+            else if (p < 0.5) out[i] = 1;
+            else if (p < 0.5 + w) out[i] = 1 - 2 * (p - 0.5) / w;
+            else out[i] = -1;
+          }
+          break;
+        case 5:
+          for (let i = 0, k = -1; i < n; i++) {
+            if (cy[i] !== k) { k = cy[i]; cycleLevels(k, lv); }
+            const p = ph[i], a = lv[0], b = lv[1];
+            out[i] = p < w ? a + (b - a) * p / w : b;
+          }
+          break;
+        default:
+          for (let i = 0, k = -1; i < n; i++) {
+            if (cy[i] !== k) { k = cy[i]; cycleLevels(k, lv); }
+            const p = ph[i], a = lv[1], b = lv[2];
+            out[i] = a + (b - a) * (p * p * (3 - 2 * p));
+          }
+          break;
+      }
+    }
+
+    // Channel c's block, in place in io: up to 8x, each 8x sub-sample through its own memory copy
+    // with its host sample's gliding values (row step st) and cutoff, and down again. The
+    // sub-samples of a host sample run through copies 0 to 7 in turn.
+    filterChannel(c, io, n, st) {
+      const u4 = this.u4, u8 = this.u8, y8 = this.y8;
+      this.os[c].up(io, n, u4, 0);
+      this.more[c].up(u4, 4 * n, u8, 1);
+      u8[0] = this.xp[c];
       if (this.svfOn) {
-        const v = shape(cv, this.HAD, x1, x);
-        y = svf(cv, m, b, v, g, this.nl);
-        if (this.two) {
-          const y2 = svf(cv, m, b + 3, y, g, this.nl);
-          y = y + cv[W24] * (y2 - y);
+        // DRIVE at 0 all through the block (the preview's case): the plain sections take the mean themselves.
+        const mean = !this.nl && this.cv[KIN] === 0 && this.dv[KIN] === 0;
+        if (!mean) this.driveCurve(n, st);
+        if (this.nl) this.levelSections(c, n, st);
+        else this.plainSections(c, n, st, mean);
+      } else {
+        y8.fill(0, 0, 8 * n);
+      }
+      if (this.ladOn) this.ladderLanes(c, n, st);
+      this.xp[c] = u8[8 * n];
+      this.more[c].down(y8, 4 * n, u4);
+      this.os[c].down(u4, n, io);
+    }
+
+    // The state-variable circuit's input: the drive curve averaged over the line from the
+    // previous 8x sample to this one. At k = 0 that is the plain mean, to the bit. A root or
+    // table reading at the previous sample is the one the sub-sample before worked out.
+    driveCurve(n, st) {
+      const u8 = this.u8, v8 = this.v8, sv = this.sv, hr = this.hr;
+      const tb = this.HAD.table, T = tb.T, S = tb.S, lo = tb.lo, hi = tb.hi, h = tb.h, last = tb.n - 1, zero = tb.zero;
+      for (let i = 0, o = 0, e0 = 0; i < n; i++, o += st, e0 += 8) {
+        const k = sv[o + KIN], bt = sv[o + BT];
+        if (k === 0) {
+          for (let e = e0; e < e0 + 8; e++) v8[e] = (u8[e] + u8[e + 1]) * 0.5;
+          continue;
+        }
+        const k2 = k * k, sg = sqrt(1 + k2);
+        let x1 = u8[e0];
+        let q1 = sqrt(1 + k2 * x1 * x1);
+        if (bt <= 0 || k <= 0) {
+          for (let e = e0; e < e0 + 8; e++) {
+            const x = u8[e + 1], q = sqrt(1 + k2 * x * x);
+            v8[e] = sg * (x1 + x) / (q1 + q);
+            x1 = x;
+            q1 = q;
+          }
+          continue;
+        }
+        // Bite's hard curve too, by its tabulated antiderivative HAD (read as B.antiderivative
+        // reads it) at the nine 8x samples of the host sample, mixed by Bite's share.
+        const hg = sqrt(sqrt(1 + k * k * k * k)) / k;
+        for (let j = 0; j <= 8; j++) {
+          const u = k * u8[e0 + j];
+          let at;
+          if (u <= lo) {
+            at = T[0] + S[0] * (u - lo);
+          } else if (u >= hi) {
+            at = T[last + 1] + S[last + 1] * (u - hi);
+          } else {
+            const q = (u - lo) / h;
+            let c = floor(q);
+            if (c > last) c = last;
+            const fr = q - c, f2 = fr * fr, f3 = f2 * fr;
+            at = (2 * f3 - 3 * f2 + 1) * T[c] + (f3 - 2 * f2 + fr) * h * S[c] +
+              (3 * f2 - 2 * f3) * T[c + 1] + (f3 - f2) * h * S[c + 1];
+          }
+          hr[j] = at - zero;
+        }
+        // At Bite's full share the soft curve does not count.
+        const full = bt >= 1;
+        for (let e = e0, j = 0; j < 8; e++, j++) {
+          const x = u8[e + 1];
+          const u = k * x, u1 = k * x1, du = u - u1;
+          let mean;
+          if (du > 1e-4 || du < -1e-4) {
+            mean = (hr[j + 1] - hr[j]) / du;
+          } else {
+            const mid = (u1 + u) / 2; // hardF, written out
+            mean = mid / sqrt(sqrt(1 + mid * mid * mid * mid));
+          }
+          const hard = hg * mean;
+          if (full) {
+            v8[e] = hard;
+          } else {
+            const q = sqrt(1 + k2 * x * x);
+            const soft = sg * (x1 + x) / (q1 + q);
+            v8[e] = soft + bt * (hard - soft);
+            q1 = q;
+          }
+          x1 = x;
         }
       }
-      if (this.ladOn) {
-        const lad = ladder(cv, m, b, x1, x, g);
-        y = y + cv[XF] * (lad - y);
+    }
+
+    // The state-variable sections with the plain damping, four memory copies at a time, each
+    // copy's numbers held through the whole block. Their input is the drive curve's, or with
+    // mean the plain mean of the two 8x samples, which is what the curve gives at k = 0.
+    plainSections(c, n, st, mean) {
+      const u8 = this.u8, v8 = this.v8, y8 = this.y8, m = this.ch[c], gs = this.gs[c], two = this.two, sv = this.sv;
+      for (let s = 0; s < 8; s += 4) {
+        const b0 = s * SN, b1 = b0 + SN, b2 = b1 + SN, b3 = b2 + SN;
+        // Slots 0, 1 (first section) and 3, 4 (second section) of each of the four copies.
+        let a0 = m[b0], a1 = m[b0 + 1], a3 = m[b0 + 3], a4 = m[b0 + 4];
+        let c0 = m[b1], c1 = m[b1 + 1], c3 = m[b1 + 3], c4 = m[b1 + 4];
+        let d0 = m[b2], d1 = m[b2 + 1], d3 = m[b2 + 3], d4 = m[b2 + 4];
+        let f0 = m[b3], f1 = m[b3 + 1], f3 = m[b3 + 3], f4 = m[b3 + 4];
+        for (let i = 0, o = 0, e = s; i < n; i++, o += st, e += 8) {
+          const g = gs[i], kD = sv[o + K_], mh = sv[o + MH], mb = sv[o + MB], ml = sv[o + ML];
+          const den = (kD + g) * g + 1;
+          let va, vc, vd, vf;
+          if (mean) {
+            const x0 = u8[e], x1 = u8[e + 1], x2 = u8[e + 2], x3 = u8[e + 3], x4 = u8[e + 4];
+            va = (x0 + x1) * 0.5; vc = (x1 + x2) * 0.5; vd = (x2 + x3) * 0.5; vf = (x3 + x4) * 0.5;
+          } else {
+            va = v8[e]; vc = v8[e + 1]; vd = v8[e + 2]; vf = v8[e + 3];
+          }
+          let ta = a0 + g * (va - a1), tc = c0 + g * (vc - c1), td = d0 + g * (vd - d1), tf = f0 + g * (vf - f1);
+          let pa = ta / den, pc = tc / den, pd = td / den, pf = tf / den;
+          let la = a1 + g * pa, lc = c1 + g * pc, ld = d1 + g * pd, lf = f1 + g * pf;
+          a0 = 2 * pa - a0; a1 = 2 * la - a1;
+          c0 = 2 * pc - c0; c1 = 2 * lc - c1;
+          d0 = 2 * pd - d0; d1 = 2 * ld - d1;
+          f0 = 2 * pf - f0; f1 = 2 * lf - f1;
+          const ya = mh * (va - kD * pa - la) + mb * pa + ml * la;
+          const yc = mh * (vc - kD * pc - lc) + mb * pc + ml * lc;
+          const yd = mh * (vd - kD * pd - ld) + mb * pd + ml * ld;
+          const yf = mh * (vf - kD * pf - lf) + mb * pf + ml * lf;
+          if (two) {
+            ta = a3 + g * (ya - a4); tc = c3 + g * (yc - c4); td = d3 + g * (yd - d4); tf = f3 + g * (yf - f4);
+            pa = ta / den; pc = tc / den; pd = td / den; pf = tf / den;
+            la = a4 + g * pa; lc = c4 + g * pc; ld = d4 + g * pd; lf = f4 + g * pf;
+            a3 = 2 * pa - a3; a4 = 2 * la - a4;
+            c3 = 2 * pc - c3; c4 = 2 * lc - c4;
+            d3 = 2 * pd - d3; d4 = 2 * ld - d4;
+            f3 = 2 * pf - f3; f4 = 2 * lf - f4;
+            const w24 = sv[o + W24];
+            y8[e] = ya + w24 * (mh * (ya - kD * pa - la) + mb * pa + ml * la - ya);
+            y8[e + 1] = yc + w24 * (mh * (yc - kD * pc - lc) + mb * pc + ml * lc - yc);
+            y8[e + 2] = yd + w24 * (mh * (yd - kD * pd - ld) + mb * pd + ml * ld - yd);
+            y8[e + 3] = yf + w24 * (mh * (yf - kD * pf - lf) + mb * pf + ml * lf - yf);
+          } else {
+            y8[e] = ya;
+            y8[e + 1] = yc;
+            y8[e + 2] = yd;
+            y8[e + 3] = yf;
+          }
+        }
+        m[b0] = a0; m[b0 + 1] = a1; m[b0 + 3] = a3; m[b0 + 4] = a4;
+        m[b1] = c0; m[b1 + 1] = c1; m[b1 + 3] = c3; m[b1 + 4] = c4;
+        m[b2] = d0; m[b2 + 1] = d1; m[b2 + 3] = d3; m[b2 + 4] = d4;
+        m[b3] = f0; m[b3 + 1] = f1; m[b3 + 3] = f3; m[b3 + 4] = f4;
       }
-      return y;
+    }
+
+    // The state-variable sections whose damping follows the band-pass level (DRIVE above 0 or
+    // Bite), estimated with the damping the section used last: through the soft law while
+    // Bite's share is below 1 and through Bite's law while it is above 0.
+    levelSections(c, n, st) {
+      const v8 = this.v8, y8 = this.y8, m = this.ch[c], gs = this.gs[c], two = this.two, sv = this.sv;
+      for (let i = 0, o = 0, e = 0; i < n; i++, o += st) {
+        const g = gs[i], kD = sv[o + K_], mh = sv[o + MH], mb = sv[o + MB], ml = sv[o + ML];
+        const bt = sv[o + BT], kHalf = sv[o + KIN] * 0.5, omb = 1 - bt, tmk = 2 - kD, w24 = sv[o + W24];
+        for (let b = 0; b < SN * OSR; b += SN, e++) {
+          const v = v8[e];
+          let ic1 = m[b], ic2 = m[b + 1];
+          let t = ic1 + g * (v - ic2);
+          let be = t / ((g + m[b + 2]) * g + 1);
+          let r = 0;
+          if (bt < 1) { const q = kHalf * be; r = omb / sqrt(1 + q * q); }
+          if (bt > 0) { const q = BITE_C * be; r = r + bt / sqrt(sqrt(1 + q * q * q * q)); }
+          let keff = 2 - tmk * r;
+          m[b + 2] = keff;
+          let bp = t / ((keff + g) * g + 1);
+          let lp = ic2 + g * bp;
+          m[b] = 2 * bp - ic1;
+          m[b + 1] = 2 * lp - ic2;
+          let y = mh * (v - keff * bp - lp) + mb * bp + ml * lp;
+          if (two) {
+            ic1 = m[b + 3];
+            ic2 = m[b + 4];
+            t = ic1 + g * (y - ic2);
+            be = t / ((g + m[b + 5]) * g + 1);
+            r = 0;
+            if (bt < 1) { const q = kHalf * be; r = omb / sqrt(1 + q * q); }
+            if (bt > 0) { const q = BITE_C * be; r = r + bt / sqrt(sqrt(1 + q * q * q * q)); }
+            keff = 2 - tmk * r;
+            m[b + 5] = keff;
+            bp = t / ((keff + g) * g + 1);
+            lp = ic2 + g * bp;
+            m[b + 3] = 2 * bp - ic1;
+            m[b + 4] = 2 * lp - ic2;
+            const y2 = mh * (y - keff * bp - lp) + mb * bp + ml * lp;
+            y = y + w24 * (y2 - y);
+          }
+          y8[e] = y;
+        }
+      }
+    }
+
+    // The ladder on slots 6 .. 9 of each copy, cross-faded into the results by its share. Its
+    // loop's own part, worked out as if the stages did not bend, closes the loop without a
+    // delay. The curves are written out (see bend above); bendAD of the plain driven input is
+    // taken at the nine 8x samples of a host sample first.
+    ladderLanes(c, n, st) {
+      const u8 = this.u8, y8 = this.y8, m = this.ch[c], gs = this.gs[c], sv = this.sv, ad = this.hr;
+      const C = LADDER_C, TOP = 1.6666666666666667;
+      for (let i = 0, o = 0, e = 0; i < n; i++, o += st) {
+        const g = gs[i], G = g / (g + 1), K = sv[o + LK], G2 = G * G;
+        const a = 1 / (G2 * K * G2 + 1), fbk = a * K * (1 - G), lgi = sv[o + LGI], lgo = sv[o + LGO];
+        const xf = sv[o + XF], m0 = sv[o + M0], m1 = sv[o + M1], m2 = sv[o + M2], m3 = sv[o + M3], m4 = sv[o + M4];
+        const mx = sv[o + MX], mxOn = mx !== 0;
+        if (mxOn) {
+          for (let j = 0; j <= 8; j++) {
+            const z = abs(C * (u8[e + j] * lgi));
+            ad[j] = z > 3 ? (z + BEND_T3 - 3) / 0.36 : (z * z / 18 + (4 / 3) * log1p(z * z / 3)) / 0.36;
+          }
+        }
+        for (let b = 0, j = 0; b < SN * OSR; b += SN, e++, j++) {
+          const xin = u8[e + 1] * lgi, xin1 = u8[e] * lgi;
+          const s6 = m[b + 6], s7 = m[b + 7], s8 = m[b + 8], s9 = m[b + 9];
+          const fb = fbk * (((s6 * G + s7) * G + s8) * G + s9);
+          // y0 = bendMean(from, to)
+          const from = a * xin1 - fb, to = a * xin - fb, d0 = to - from;
+          let y0;
+          if (d0 > 1e-5 || d0 < -1e-5) {
+            const zt = abs(C * to), zf = abs(C * from);
+            const it = zt > 3 ? (zt + BEND_T3 - 3) / 0.36 : (zt * zt / 18 + (4 / 3) * log1p(zt * zt / 3)) / 0.36;
+            const iF = zf > 3 ? (zf + BEND_T3 - 3) / 0.36 : (zf * zf / 18 + (4 / 3) * log1p(zf * zf / 3)) / 0.36;
+            y0 = (it - iF) / d0;
+          } else {
+            const x = (from + to) * 0.5, u = C * x;
+            y0 = u < -3 ? -TOP : (u > 3 ? TOP : x * (27 + u * u) / (27 + 9 * u * u));
+          }
+          let sp = (y0 - s6) * G;
+          const y1 = sp + s6;
+          m[b + 6] = y1 + sp;
+          let u = C * y1;
+          sp = ((u < -3 ? -TOP : (u > 3 ? TOP : y1 * (27 + u * u) / (27 + 9 * u * u))) - s7) * G;
+          const y2 = sp + s7;
+          m[b + 7] = y2 + sp;
+          u = C * y2;
+          sp = ((u < -3 ? -TOP : (u > 3 ? TOP : y2 * (27 + u * u) / (27 + 9 * u * u))) - s8) * G;
+          const y3 = sp + s8;
+          m[b + 8] = y3 + sp;
+          u = C * y3;
+          sp = ((u < -3 ? -TOP : (u > 3 ? TOP : y3 * (27 + u * u) / (27 + 9 * u * u))) - s9) * G;
+          const y4 = sp + s9;
+          m[b + 9] = y4 + sp;
+          let extra = 0;
+          if (mxOn) {
+            // mx bendMean(xin1, xin)
+            const d = xin - xin1;
+            let mean;
+            if (d > 1e-5 || d < -1e-5) {
+              mean = (ad[j + 1] - ad[j]) / d;
+            } else {
+              const x = (xin1 + xin) * 0.5;
+              u = C * x;
+              mean = u < -3 ? -TOP : (u > 3 ? TOP : x * (27 + u * u) / (27 + 9 * u * u));
+            }
+            extra = mx * mean;
+          }
+          const lad = (m0 * y0 + m1 * y1 + m2 * y2 + m3 * y3 + m4 * y4 + extra) * lgo;
+          const y = y8[e];
+          y8[e] = y + xf * (lad - y);
+        }
+      }
     }
 
     run(L, R, n) {
@@ -484,7 +745,8 @@ function orvaleRendaxWorklet(B, M) {
       hh.hasPosition = host.hasPosition;
       hh.ppq = host.ppq - DIN / fs * bpm / 60;
       const wasLocked = lfo.locked, ph0 = this.lfoPh, cyc0 = this.lfoCyc;
-      let ph = lfo.block(hh, beats, rate, n, fs);
+      // Times 1: the phase stays an unboxed number through the loop below, which then allocates nothing.
+      let ph = lfo.block(hh, beats, rate, n, fs) * 1;
       const lock = lfo.locked, inc = lfo.inc;
       let cyc;
       if (lock) {
@@ -519,55 +781,76 @@ function orvaleRendaxWorklet(B, M) {
       const aSm = 1 - exp(-1000 / fs);
       const pkDec = exp(-100 / fs);
 
-      const ring = this.ring, gNow = this.gNow, os = this.os, fn = this.fn;
+      // The modulation for the whole block first: it hears only the input (or the key), and
+      // leaves each host sample's cutoff coefficients for the filter. The gliding values are
+      // the rows of each host sample.
+      this.room(n);
+      this.rows(n, moving);
+      const st = moving ? NP : 0, sv = this.sv;
+      const ring = this.ring, gNow = this.gNow, gt = this.gt, gsL = this.gs[0], gsR = this.gs[1];
+      const en = this.en, phL = this.phL, cyL = this.cyL, phR = this.phR, cyR = this.cyR, wL = this.wL, wR = this.wR;
       const lnLow = this.lnLow, gScale = this.gScale, c8 = gScale * LN2;
       let rw = this.rw, envPk = this.envPk, envRaw = this.envRaw, envNow = this.envNow;
-      let uL = 0, uR = 0, lv = 0, rv = 0;
 
-      for (let i = 0; i < n; i++) {
-        if (moving) for (let j = 0; j < NP; j++) cv[j] += dv[j];
-
+      // The envelope and the LFO's phase, sample by sample.
+      for (let i = 0, o = 0; i < n; i++, o += st) {
         const m = max(abs(eL[i]), abs(eR[i]));
         ring[rw] = m;
-        const src = ring[(rw - DIN) & 63] * cv[SENS];
+        const src = ring[(rw - DIN) & 63] * sv[o + SENS];
         rw = (rw + 1) & 63;
         envPk = src > envPk ? src : envPk * pkDec;
         envRaw += (envPk > envRaw ? aAt : aRe) * (envPk - envRaw);
         envNow += aSm * (envRaw - envNow);
-        const en = min(1, envNow);
+        en[i] = min(1, envNow);
 
-        lv = wave(si, ph, cyc, w) + lo0;
-        const bias = (cv[LNF] - lnLow) * gScale + c8 * cv[AMT] * en;
-        uL = bias + c8 * cv[DEP] * lv;
+        phL[i] = ph;
+        cyL[i] = cyc;
+        if (stereo) {
+          let pR = ph + sv[o + OFF], kR = cyc;
+          if (pR >= 1) { pR -= 1; kR = (cyc + 1) & 0xfffff; }
+          phR[i] = pR;
+          cyR[i] = kR;
+        }
+        ph += inc;
+        // floor, not a subtraction of 1: a step of a cycle or more still lands inside 0..1
+        if (ph >= 1) { ph -= floor(ph); cyc = (cyc + 1) & 0xfffff; }
+      }
+
+      this.waves(si, w, n, phL, cyL, wL);
+      if (stereo) this.waves(si, w, n, phR, cyR, wR);
+
+      // The cutoffs, with the fading offsets of a take-over or a change of shape.
+      let uL = 0, uR = 0, lv = 0, rv = 0;
+      for (let i = 0, o = 0; i < n; i++, o += st) {
+        lv = wL[i] + lo0;
+        const bias = (sv[o + LNF] - lnLow) * gScale + c8 * sv[o + AMT] * en[i];
+        uL = bias + c8 * sv[o + DEP] * lv;
         if (!(uL > 0)) uL = 0;
         else if (uL > GT) uL = GT;
         if (stereo) {
-          let pR = ph + cv[OFF], kR = cyc;
-          if (pR >= 1) { pR -= 1; kR = (cyc + 1) & 0xfffff; }
-          rv = wave(si, pR, kR, w) + lo1;
-          uR = bias + c8 * cv[DEP] * rv;
+          rv = wR[i] + lo1;
+          uR = bias + c8 * sv[o + DEP] * rv;
           if (!(uR > 0)) uR = 0;
           else if (uR > GT) uR = GT;
         } else {
           rv = lv;
           uR = uL;
         }
-
         if (lo0 !== 0 || lo1 !== 0) {
           lo0 *= dec;
           lo1 *= dec;
           if (abs(lo0) < 1e-7) lo0 = 0;
           if (abs(lo1) < 1e-7) lo1 = 0;
         }
-        ph += inc;
-        // floor, not a subtraction of 1: a step of a cycle or more still lands inside 0..1
-        if (ph >= 1) { ph -= floor(ph); cyc = (cyc + 1) & 0xfffff; }
-
-        gNow[0] = this.coef(uL);
-        gNow[1] = this.coef(uR);
-        L[i] = os[0].step(L[i], fn[0]);
-        R[i] = os[1].step(R[i], fn[1]);
+        const iL = uL | 0, iR = uR | 0;
+        gsL[i] = gt[iL] + (uL - iL) * (gt[iL + 1] - gt[iL]);
+        gsR[i] = gt[iR] + (uR - iR) * (gt[iR + 1] - gt[iR]);
       }
+      gNow[0] = gsL[n - 1];
+      gNow[1] = gsR[n - 1];
+
+      this.filterChannel(0, L, n, st);
+      this.filterChannel(1, R, n, st);
 
       cv.set(ev);
       this.cleanState();

@@ -26,6 +26,11 @@ function orvaleWorkletBase() {
     return v;
   }
 
+  // The cleaned samples of src into dst (a loop of its own, so clean is compiled into it).
+  function cleanInto(dst, src, n) {
+    for (let i = 0; i < n; i++) dst[i] = clean(src[i]);
+  }
+
   function num(v, lo, hi, fallback) {
     if (typeof v !== 'number' || v !== v) return fallback;
     return v < lo ? lo : (v > hi ? hi : v);
@@ -80,7 +85,25 @@ function orvaleWorkletBase() {
   const OS_LATENCY = HB_M + 1 + HB2_D;
   const OS_MORE_LATENCY = (HB3_M + 1) / 4;
 
+  // A linear copy of a block with the history its filters need in front: room for n samples
+  // after `hist` samples, made again only when a longer block comes.
+  function roomFor(hist, n) { return new Float64Array(hist + max(n, 128)); }
+
+  // The last `hist` values of a ring of length mask + 1 that ends just before `at`, into lin.
+  function history(ring, mask, at, hist, lin) {
+    for (let k = 0; k < hist; k++) lin[k] = ring[(at - hist + k) & mask];
+  }
+
+  // A ring as `count` writes of lin[hist ..] from `at` on leave it.
+  function writeBack(ring, mask, at, lin, hist, count) {
+    const from = count > mask + 1 ? count - mask - 1 : 0;
+    for (let k = from; k < count; k++) ring[(at + k) & mask] = lin[hist + k];
+  }
+
   // Host rate to 4x and back: fn sees the 4x stream, phase 0..3 in time order.
+  // up and down do the same for a whole block, with the same sums in the same order: up gives
+  // the 4x stream that fn would see, the caller works on it, and down takes the results back
+  // to the host rate and moves the counters on. A block's up must come before its down.
   class Oversampler {
     constructor() {
       this.hb = HB;
@@ -91,6 +114,10 @@ function orvaleWorkletBase() {
       this.bw = new Float64Array(128);
       this.i = 0;
       this.j = 0;
+      this.ux = new Float64Array(72 + 128);
+      this.ubx = new Float64Array(16 + 256);
+      this.dbw = new Float64Array(32 + 512);
+      this.dw = new Float64Array(144 + 256);
     }
 
     reset() {
@@ -125,15 +152,136 @@ function orvaleWorkletBase() {
       this.j = j & 65535;
       return y;
     }
+
+    // n host samples of src up to 4x: dst[at + 4k .. at + 4k + 3] are what fn would see for src[k].
+    up(src, n, dst, at) {
+      const hb = this.hb, hb2 = this.hb2, i0 = this.i, j0 = this.j;
+      if (this.ux.length < 72 + n) { this.ux = roomFor(72, n); this.ubx = roomFor(16, 2 * n); }
+      const a = this.ux, b = this.ubx;
+      history(this.x, 127, i0, 72, a);
+      history(this.bx, 63, j0, 16, b);
+      for (let k = 0; k < n; k++) a[72 + k] = src[k];
+      // To 2x: the delayed sample, then the interpolated one. Four sums at a time, each in its own
+      // order, so that they do not wait for one another; the pairs of the next tap are those of
+      // this one moved along by one sum, so each tap reads two new samples.
+      let k = 0;
+      for (; k + 4 <= n; k += 4) {
+        const c = 72 + k;
+        let o0 = 0, o1 = 0, o2 = 0, o3 = 0;
+        let p0 = a[c - 36], p1 = a[c - 35], p2 = a[c - 34], p3 = a[c - 33];
+        let q0 = a[c - 35], q1 = a[c - 34], q2 = a[c - 33], q3 = a[c - 32];
+        for (let t = 0; t < HB_D - 1; t++) {
+          const h = hb[t];
+          o0 += h * (p0 + q0);
+          o1 += h * (p1 + q1);
+          o2 += h * (p2 + q2);
+          o3 += h * (p3 + q3);
+          p3 = p2; p2 = p1; p1 = p0; p0 = a[c - 37 - t];
+          q0 = q1; q1 = q2; q2 = q3; q3 = a[c - 31 + t];
+        }
+        const h = hb[HB_D - 1];
+        o0 += h * (p0 + q0);
+        o1 += h * (p1 + q1);
+        o2 += h * (p2 + q2);
+        o3 += h * (p3 + q3);
+        const m = 16 + 2 * k;
+        b[m] = a[c - 36]; b[m + 1] = 2 * o0;
+        b[m + 2] = a[c - 35]; b[m + 3] = 2 * o1;
+        b[m + 4] = a[c - 34]; b[m + 5] = 2 * o2;
+        b[m + 6] = a[c - 33]; b[m + 7] = 2 * o3;
+      }
+      for (; k < n; k++) {
+        const c = 72 + k;
+        let o = 0;
+        for (let t = 0; t < HB_D; t++) o += hb[t] * (a[c - 36 - t] + a[c - 35 + t]);
+        b[16 + 2 * k] = a[c - 36];
+        b[17 + 2 * k] = 2 * o;
+      }
+      // To 4x.
+      const h0 = hb2[0], h1 = hb2[1], h2 = hb2[2], h3 = hb2[3], h4 = hb2[4], h5 = hb2[5], h6 = hb2[6], h7 = hb2[7];
+      // The sixteen samples the sum needs, b[m - 15] .. b[m], held as they slide along.
+      let w0 = b[1], w1 = b[2], w2 = b[3], w3 = b[4], w4 = b[5], w5 = b[6], w6 = b[7], w7 = b[8];
+      let w8 = b[9], w9 = b[10], w10 = b[11], w11 = b[12], w12 = b[13], w13 = b[14], w14 = b[15];
+      for (let m = 16, d = at; m < 16 + 2 * n; m++, d += 2) {
+        const w15 = b[m];
+        dst[d] = w7;
+        dst[d + 1] = 2 * (0 + h0 * (w7 + w8) + h1 * (w6 + w9) + h2 * (w5 + w10) + h3 * (w4 + w11) +
+          h4 * (w3 + w12) + h5 * (w2 + w13) + h6 * (w1 + w14) + h7 * (w0 + w15));
+        w0 = w1; w1 = w2; w2 = w3; w3 = w4; w4 = w5; w5 = w6; w6 = w7; w7 = w8;
+        w8 = w9; w9 = w10; w10 = w11; w11 = w12; w12 = w13; w13 = w14; w14 = w15;
+      }
+      writeBack(this.x, 127, i0, a, 72, n);
+      writeBack(this.bx, 63, j0, b, 16, 2 * n);
+    }
+
+    // The 4n results for the block's 4x stream back to n host samples in dst.
+    down(src, n, dst) {
+      const hb = this.hb, hb2 = this.hb2, i0 = this.i, j0 = this.j;
+      if (this.dw.length < 144 + 2 * n) { this.dbw = roomFor(32, 4 * n); this.dw = roomFor(144, 2 * n); }
+      const a = this.dbw, b = this.dw;
+      history(this.bw, 127, 2 * j0, 32, a);
+      history(this.w, 255, 2 * i0, 144, b);
+      for (let q = 0; q < 4 * n; q++) a[32 + q] = src[q];
+      // To 2x.
+      const h0 = hb2[0], h1 = hb2[1], h2 = hb2[2], h3 = hb2[3], h4 = hb2[4], h5 = hb2[5], h6 = hb2[6], h7 = hb2[7];
+      // The odd neighbours a[c - 15], a[c - 13] .. a[c + 15] of the centre c, held as they slide along.
+      let w0 = a[1], w1 = a[3], w2 = a[5], w3 = a[7], w4 = a[9], w5 = a[11], w6 = a[13], w7 = a[15];
+      let w8 = a[17], w9 = a[19], w10 = a[21], w11 = a[23], w12 = a[25], w13 = a[27], w14 = a[29];
+      for (let m = 0, c = 16; m < 2 * n; m++, c += 2) {
+        const w15 = a[c + 15];
+        b[144 + m] = 0.5 * a[c] + h0 * (w7 + w8) + h1 * (w6 + w9) + h2 * (w5 + w10) + h3 * (w4 + w11) +
+          h4 * (w3 + w12) + h5 * (w2 + w13) + h6 * (w1 + w14) + h7 * (w0 + w15);
+        w0 = w1; w1 = w2; w2 = w3; w3 = w4; w4 = w5; w5 = w6; w6 = w7; w7 = w8;
+        w8 = w9; w9 = w10; w10 = w11; w11 = w12; w12 = w13; w13 = w14; w14 = w15;
+      }
+      // To the host rate, four sums at a time as in up.
+      let k = 0;
+      for (; k + 4 <= n; k += 4) {
+        const c = 72 + 2 * k;
+        let y0 = 0.5 * b[c], y1 = 0.5 * b[c + 2], y2 = 0.5 * b[c + 4], y3 = 0.5 * b[c + 6];
+        let p0 = b[c - 1], p1 = b[c + 1], p2 = b[c + 3], p3 = b[c + 5];
+        let q0 = b[c + 1], q1 = b[c + 3], q2 = b[c + 5], q3 = b[c + 7];
+        for (let t = 0; t < HB_D - 1; t++) {
+          const h = hb[t];
+          y0 += h * (p0 + q0);
+          y1 += h * (p1 + q1);
+          y2 += h * (p2 + q2);
+          y3 += h * (p3 + q3);
+          p3 = p2; p2 = p1; p1 = p0; p0 = b[c - 3 - 2 * t];
+          q0 = q1; q1 = q2; q2 = q3; q3 = b[c + 9 + 2 * t];
+        }
+        const h = hb[HB_D - 1];
+        y0 += h * (p0 + q0);
+        y1 += h * (p1 + q1);
+        y2 += h * (p2 + q2);
+        y3 += h * (p3 + q3);
+        dst[k] = y0;
+        dst[k + 1] = y1;
+        dst[k + 2] = y2;
+        dst[k + 3] = y3;
+      }
+      for (; k < n; k++) {
+        const c = 72 + 2 * k;
+        let y = 0.5 * b[c];
+        for (let t = 0; t < HB_D; t++) y += hb[t] * (b[c - 2 * t - 1] + b[c + 2 * t + 1]);
+        dst[k] = y;
+      }
+      writeBack(this.bw, 127, 2 * j0, a, 32, 4 * n);
+      writeBack(this.w, 255, 2 * i0, b, 144, 2 * n);
+      this.i = (i0 + n) & 65535;
+      this.j = (j0 + 2 * n) & 65535;
+    }
   }
 
-  // 4x to 8x and back: fn sees the 8x stream, phase 0 or 1.
+  // 4x to 8x and back: fn sees the 8x stream, phase 0 or 1; up and down as in Oversampler.
   class OversamplerMore {
     constructor() {
       this.hb3 = HB3;
       this.x = new Float64Array(32);
       this.w = new Float64Array(64);
       this.i = 0;
+      this.ux = new Float64Array(12 + 512);
+      this.dw = new Float64Array(24 + 1024);
     }
 
     reset() { this.x.fill(0); this.w.fill(0); this.i = 0; }
@@ -150,6 +298,48 @@ function orvaleWorkletBase() {
       for (let t = 0; t < HB3_D; t++) y += hb3[t] * (w[(c - 2 * t - 1) & 63] + w[(c + 2 * t + 1) & 63]);
       this.i = (i + 1) & 65535;
       return y;
+    }
+
+    up(src, n, dst, at) {
+      const i0 = this.i;
+      if (this.ux.length < 12 + n) this.ux = roomFor(12, n);
+      const a = this.ux;
+      history(this.x, 31, i0, 12, a);
+      const hb3 = this.hb3, h0 = hb3[0], h1 = hb3[1], h2 = hb3[2], h3 = hb3[3], h4 = hb3[4], h5 = hb3[5];
+      for (let k = 0; k < n; k++) a[12 + k] = src[k];
+      // The twelve samples the sum needs, a[c - 11] .. a[c], held as they slide along.
+      let w0 = a[1], w1 = a[2], w2 = a[3], w3 = a[4], w4 = a[5], w5 = a[6];
+      let w6 = a[7], w7 = a[8], w8 = a[9], w9 = a[10], w10 = a[11];
+      for (let k = 0, d = at; k < n; k++, d += 2) {
+        const w11 = a[12 + k];
+        dst[d] = w5;
+        dst[d + 1] = 2 * (0 + h0 * (w5 + w6) + h1 * (w4 + w7) + h2 * (w3 + w8) + h3 * (w2 + w9) +
+          h4 * (w1 + w10) + h5 * (w0 + w11));
+        w0 = w1; w1 = w2; w2 = w3; w3 = w4; w4 = w5; w5 = w6;
+        w6 = w7; w7 = w8; w8 = w9; w9 = w10; w10 = w11;
+      }
+      writeBack(this.x, 31, i0, a, 12, n);
+    }
+
+    down(src, n, dst) {
+      const i0 = this.i;
+      if (this.dw.length < 24 + 2 * n) this.dw = roomFor(24, 2 * n);
+      const a = this.dw;
+      history(this.w, 63, 2 * i0, 24, a);
+      for (let q = 0; q < 2 * n; q++) a[24 + q] = src[q];
+      const hb3 = this.hb3, h0 = hb3[0], h1 = hb3[1], h2 = hb3[2], h3 = hb3[3], h4 = hb3[4], h5 = hb3[5];
+      // The odd neighbours a[c - 11], a[c - 9] .. a[c + 11] of the centre c, held as they slide along.
+      let w0 = a[1], w1 = a[3], w2 = a[5], w3 = a[7], w4 = a[9], w5 = a[11];
+      let w6 = a[13], w7 = a[15], w8 = a[17], w9 = a[19], w10 = a[21];
+      for (let k = 0, c = 12; k < n; k++, c += 2) {
+        const w11 = a[c + 11];
+        dst[k] = 0.5 * a[c] + h0 * (w5 + w6) + h1 * (w4 + w7) + h2 * (w3 + w8) + h3 * (w2 + w9) +
+          h4 * (w1 + w10) + h5 * (w0 + w11);
+        w0 = w1; w1 = w2; w2 = w3; w3 = w4; w4 = w5; w5 = w6;
+        w6 = w7; w7 = w8; w8 = w9; w9 = w10; w10 = w11;
+      }
+      writeBack(this.w, 63, 2 * i0, a, 24, 2 * n);
+      this.i = (i0 + n) & 65535;
     }
   }
 
@@ -177,7 +367,10 @@ function orvaleWorkletBase() {
         (3 * f2 - 2 * f3) * T[i + 1] + (f3 - f2) * h * S[i + 1];
     };
     const zero = lo < 0 && 0 < hi ? at(0) : 0;
-    return (x) => at(x) - zero;
+    const F = (x) => at(x) - zero;
+    // The table itself, for callers that read it inline in their own loops.
+    F.table = { T, S, lo, hi, h, n, zero };
+    return F;
   }
 
   // ---- the LFO's phase follower: free running, or locked to a playing song ----
@@ -548,12 +741,12 @@ function orvaleWorkletBase() {
       const side = inputs && inputs[1];
       const s0 = side && side[0], s1 = side && (side[1] || side[0]);
       this.hasSide = !!(s0 && s1 && s0.length === n && s1.length === n);
-      if (this.hasSide) for (let i = 0; i < n; i++) { this.sideL[i] = clean(s0[i]); this.sideR[i] = clean(s1[i]); }
+      if (this.hasSide) { cleanInto(this.sideL, s0, n); cleanInto(this.sideR, s1, n); }
       else { this.sideL.fill(0); this.sideR.fill(0); }
 
       const input = inputs && inputs[0];
       const i0 = input && input[0], i1 = input && (input[1] || input[0]);
-      if (i0 && i1 && i0.length === n && i1.length === n) for (let i = 0; i < n; i++) { L[i] = clean(i0[i]); R[i] = clean(i1[i]); }
+      if (i0 && i1 && i0.length === n && i1.length === n) { cleanInto(L, i0, n); cleanInto(R, i1, n); }
       else { L.fill(0); R.fill(0); }
 
       let pk = this.peak[0];

@@ -298,3 +298,44 @@ test('late blocks are counted and the load is the busy share of a second of audi
   assert.ok(Math.abs(p.load - 0.38) < 0.003, `load ${p.load}`);
   assert.equal(p.port.take('meter').at(-1).overruns, 1);
 });
+
+describe('oversamplers', () => {
+  // A memoryless stand-in for the work at the higher rate, different for each phase of the call.
+  const work = (v, phase) => Math.sin(3 * v + phase) * 0.5 + 0.1 * phase;
+  const x = Float64Array.from(noise(4000, 9));
+
+  // The same samples one by one through step and in blocks through up, the work, and down.
+  function both(Kind, ratio, lengths) {
+    const bySteps = new Kind(), byBlocks = new Kind();
+    const want = Float64Array.from(x, (v) => bySteps.step(v, work));
+    const got = new Float64Array(x.length);
+    for (let at = 0, b = 0; at < x.length; b++) {
+      const n = Math.min(lengths[b % lengths.length], x.length - at);
+      const hi = new Float64Array(ratio * n + 1), res = new Float64Array(ratio * n), out = new Float64Array(n);
+      byBlocks.up(x.subarray(at, at + n), n, hi, 1);
+      for (let q = 0; q < ratio * n; q++) res[q] = work(hi[q + 1], q % ratio);
+      byBlocks.down(res, n, out);
+      got.set(out, at);
+      at += n;
+    }
+    return { want, got, bySteps, byBlocks };
+  }
+
+  const { B } = loadBase();
+  const KINDS = [
+    ['Oversampler', B.Oversampler, 4, ['x', 'w', 'bx', 'bw', 'i', 'j']],
+    ['OversamplerMore', B.OversamplerMore, 2, ['x', 'w', 'i']]
+  ];
+  for (const [name, Kind, ratio, fields] of KINDS) {
+    test(`${name}: a block at a time gives what step gives, to the bit, and leaves the same state`, () => {
+      for (const lengths of [[128], [1, 7, 300, 33], [513]]) {
+        const { want, got, bySteps, byBlocks } = both(Kind, ratio, lengths);
+        assert.deepEqual(Array.from(got), Array.from(want), `blocks of ${lengths}`);
+        for (const k of fields) {
+          const a = byBlocks[k], b = bySteps[k];
+          assert.deepEqual(typeof a === 'number' ? a : Array.from(a), typeof b === 'number' ? b : Array.from(b), `${k}, blocks of ${lengths}`);
+        }
+      }
+    });
+  }
+});

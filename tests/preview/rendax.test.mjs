@@ -68,6 +68,25 @@ describe('maths', () => {
     assert.equal(M.lfo(9, 0.3, 7, w), M.lfo(drift, 0.3, 7, w));
   });
 
+  test('the processor\'s block of LFO levels is the waveform, to the bit, for every shape', () => {
+    const p = filterWith();
+    const n = 600, ph = new Float64Array(n), cy = new Int32Array(n), out = new Float64Array(n);
+    // Phases all over the cycle and on the edges, cycles that change mid-block and wrap at 2^20.
+    const marks = [0, 1e-9, 0.01, 0.02, 0.25, 0.49, 0.5, 0.51, 0.52, 0.75, 0.98, 0.99, 1 - 1e-12];
+    for (let i = 0; i < n; i++) {
+      ph[i] = i < marks.length ? marks[i] : (i * 0.6180339887) % 1;
+      cy[i] = [0xfffff, 0, 1, 77][Math.floor(i / 150)];
+    }
+    for (let si = 0; si < M.SHAPE_KEYS.length; si++) {
+      for (const w of [0, 0.02, 0.25]) {
+        p.waves(si, w, n, ph, cy, out);
+        for (let i = 0; i < n; i++) {
+          assert.ok(Object.is(out[i], M.lfo(si, ph[i], cy[i], w)), `${M.SHAPE_KEYS[si]}, edge ${w}, phase ${ph[i]}, cycle ${cy[i]}`);
+        }
+      }
+    }
+  });
+
   test('damping, ladder feedback and edges', () => {
     assert.ok(close(M.dampOf(0, 's12'), Math.SQRT2, 1e-15));
     assert.ok(close(M.dampOf(0, 's24'), Math.pow(2, 0.25), 1e-15));

@@ -25,6 +25,17 @@ export function loadPage(globals = {}) {
   return ctx;
 }
 
+// The same scripts from a built page folder, where the stored files lie side by side.
+export function loadPageFolder(dir, globals = {}) {
+  const ctx = vm.createContext({ console, setTimeout, clearTimeout, Promise, URLSearchParams, ...globals });
+  ctx.window = ctx;
+  for (const file of PAGE_SCRIPTS) {
+    const name = path.basename(file);
+    vm.runInContext(fs.readFileSync(path.join(dir, name), 'utf8'), ctx, { filename: name });
+  }
+  return ctx;
+}
+
 // The module text, as the face builds it from the functions' own source text.
 export function moduleText(page = loadPage()) {
   return 'const B=(' + String(page.orvaleWorkletBase) + ')();const M=(' + String(page.orvaleRendaxMath) +
@@ -60,8 +71,8 @@ export function workletScope(sampleRate = 48000, extra = {}) {
 }
 
 // Loads the assembled module into a fresh worklet scope; returns the scope and a node factory.
-export function loadWorklet(sampleRate = 48000, text = moduleText()) {
-  const scope = workletScope(sampleRate);
+export function loadWorklet(sampleRate = 48000, text = moduleText(), extra = {}) {
+  const scope = workletScope(sampleRate, extra);
   vm.runInContext(text, scope.ctx, { filename: 'orvale-rendax-module.js' });
   return {
     ...scope,
