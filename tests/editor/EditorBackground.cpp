@@ -1,7 +1,7 @@
 // The web view before any page is drawn: the editor opens on a definition that serves no
 // page, so the web view shows only what it draws of its own. From the moment its window is
 // shown until WebKit has loaded a document, the web view's whole area must be the editor's
-// background colour: never WebKit's white nor the GTK theme's window colour.
+// background colour: never WebKit's white, the GTK theme's window colour or what lay there before.
 #include <KqShell/ShellEditor.h>
 #include <KqShell/ShellProcessor.h>
 
@@ -148,9 +148,9 @@ private:
         for (const auto& [colour, at] : offColours)
             seen << (seen.isEmpty() ? ", but also " : ", then ") << colourText (colour) << " " << (int) at << " ms in";
 
-        check (offColours.empty(), juce::String (samples) +
-                                       " pictures of the web view, from its window's showing on, show only " +
-                                       colourText (background) + seen);
+        check (samples > 0 && offColours.empty(), juce::String (samples) +
+                                                      " pictures of the web view, from its window's showing on, show only " +
+                                                      colourText (background) + seen);
     }
 
     const juce::Colour background{kq::ShellEditor::backgroundColour};
