@@ -73,8 +73,9 @@ ShellEditor::ShellEditor (ShellProcessor& p) : juce::AudioProcessorEditor (p), s
                                                         .withUserDataFolder (dataFolder)
                                                         .withBackgroundColour (background))
 #elif JUCE_LINUX || JUCE_BSD
-                           .withLinuxWebKitOptions (
-                               juce::WebBrowserComponent::Options::LinuxWebKit{}.withUserDataFolder (dataFolder))
+                           .withLinuxWebKitOptions (juce::WebBrowserComponent::Options::LinuxWebKit{}
+                                                        .withUserDataFolder (dataFolder)
+                                                        .withBackgroundColour (background))
 #endif
                            .withNativeIntegrationEnabled()
                            .withKeepPageLoadedWhenBrowserIsHidden()
