@@ -42,8 +42,9 @@ install_packages() {
   fi
 }
 
+# Downloads JUCE's source package into .deps/src, once.
 fetch_juce() {
-  if [ -f "$juce_dir/CMakeLists.txt" ] && [ -f "$juce_dir/.unpacked" ]; then
+  if [ -f "$deps/src/juce_${juce_version}.dsc" ]; then
     return
   fi
   # The source package comes from the Debian archive this machine's apt uses (a mirror or a
@@ -81,35 +82,28 @@ SRC
     echo "setup: $archive has no JUCE $juce_version in trixie (a partial mirror, or one frozen at an older date?)" >&2
     exit 1
   fi
-  rm -rf "$juce_dir"
-  echo "setup: unpacking JUCE; dpkg-source cannot check the .dsc's own signature without Debian's developer keyring" \
-    "and warns so: harmless, apt has already checked every file against the archive's signed index"
-  dpkg-source -x "$deps/src/juce_${juce_version}.dsc" "$juce_dir"
-  touch "$juce_dir/.unpacked"
 }
 
-# Our own mends to JUCE (patches/juce, applied in name order over Debian's series). The
-# tree records a hash of the series it carries; when the series changes, JUCE is unpacked
-# afresh from the downloaded source package and the whole series applied again, so a tree
-# never keeps a mend that the series no longer has.
-patch_juce() {
+# Unpacks JUCE with Debian's patch series, then our own mends to it (patches/juce, applied in
+# name order). The tree records a hash of the series it carries; when the series changes, JUCE
+# is unpacked afresh from the downloaded source package and the whole series applied again, so
+# a tree never keeps a mend that the series no longer has.
+unpack_juce() {
   local series_dir="$root/patches/juce"
   local stamp="$juce_dir/.kq-patches"
   local series=()
   [ -d "$series_dir" ] && mapfile -t series < <(find "$series_dir" -maxdepth 1 -name '*.patch' | LC_ALL=C sort)
   local want
   want="$(for p in "${series[@]}"; do basename "$p"; sha256sum < "$p"; done | sha256sum | cut -d' ' -f1)"
-  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
+  if [ -f "$juce_dir/.unpacked" ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
     return
   fi
 
+  fetch_juce
   local dsc="$deps/src/juce_${juce_version}.dsc"
-  if [ ! -f "$dsc" ]; then
-    rm -f "$juce_dir/.unpacked"
-    fetch_juce
-  fi
-
-  echo "setup: unpacking JUCE afresh and applying ${#series[@]} patch(es) from patches/juce"
+  echo "setup: unpacking JUCE and applying ${#series[@]} patch(es) from patches/juce; dpkg-source cannot check" \
+    "the .dsc's own signature without Debian's developer keyring and warns so: harmless, apt has already" \
+    "checked every file against the archive's signed index"
   local fresh="$juce_dir.new"
   rm -rf "$fresh"
   dpkg-source -q -x "$dsc" "$fresh" > /dev/null
@@ -134,7 +128,6 @@ install_npm() {
 }
 
 install_packages
-fetch_juce
-patch_juce
+unpack_juce
 [ -f "$root/package.json" ] && install_npm
 echo "setup: done"
