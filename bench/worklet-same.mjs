@@ -143,7 +143,7 @@ function runCase(c, r) {
   const noFirstState = c.changes.some((e) => e.state === 'none');
   const send = (d) => procs.forEach((p) => p.port.send(d));
   if (!noFirstState) send({ type: 'state', state: c.settings });
-  let ev = 0, samples = 0;
+  let ev = 0;
   for (let at = 0, b = 0; at < c.length; b++) {
     const n = Math.min(c.blocks[b % c.blocks.length], c.length - at);
     while (ev < events.length && events[ev].at <= at) {
@@ -169,7 +169,6 @@ function runCase(c, r) {
     const ra = procs[0].report(), rb = procs[1].report();
     for (const k of Object.keys(ra)) if (!same(ra[k], rb[k])) return `report ${k} after the block at ${at}`;
     at += n;
-    samples += n;
   }
   return null;
 }

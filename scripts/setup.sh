@@ -122,7 +122,7 @@ unpack_juce() {
 
 install_npm() {
   if [ ! -d "$root/node_modules" ] || [ "$root/package-lock.json" -nt "$root/node_modules/.package-lock.json" ]; then
-    echo "setup: installing npm packages (the page's fonts and the browser test driver, a few MB)"
+    echo "setup: installing npm packages (the page's fonts, the browser test driver and ESLint, a few MB)"
     (cd "$root" && npm ci --no-audit --no-fund --no-update-notifier)
   fi
 }

@@ -1,4 +1,5 @@
 'use strict';
+/* exported orvaleRendaxMath, orvaleRendaxWorklet */
 
 // The auto filter in script, for the page's preview in an ordinary browser.
 // It is the native engine's twin: same gliding values, constants, tables and

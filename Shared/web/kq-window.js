@@ -1,10 +1,10 @@
 // KQWindow: a page designed at one fixed size, scaled as a whole from a size
 // menu (remembered in local storage) and never reflowed. Every application of a
 // size is announced with the window events "kqwindow" and then "resize".
-(function () {
+(() => {
   'use strict';
 
-  var SIZES = [
+  const SIZES = [
     { value: '0.75', label: '75 %' },
     { value: '0.9', label: '90 %' },
     { value: '1', label: '100 %' },
@@ -14,7 +14,7 @@
     { value: 'fit', label: 'Fit' }
   ];
 
-  var CSS = [
+  const CSS = [
     'html:has(body.win),body.win{height:100%}',
     'body.win{margin:0!important;padding:0!important;overflow:hidden;display:grid;place-items:center}',
     '.app.win{width:var(--w)!important;height:var(--h)!important;max-width:none!important;flex:none;' +
@@ -23,7 +23,7 @@
   ].join('\n');
 
   function isSize(value) {
-    for (var i = 0; i < SIZES.length; i++) if (SIZES[i].value === value) return true;
+    for (let i = 0; i < SIZES.length; i++) if (SIZES[i].value === value) return true;
     return false;
   }
 
@@ -37,7 +37,7 @@
 
   function addCss() {
     if (document.getElementById('kqWinCss')) return;
-    var style = document.createElement('style');
+    const style = document.createElement('style');
     style.id = 'kqWinCss';
     style.textContent = CSS;
     document.head.appendChild(style);
@@ -50,16 +50,16 @@
     app.style.setProperty('--w', w + 'px');
     app.style.setProperty('--h', h + 'px');
 
-    var storageKey = 'kqwin2.' + key;
-    var mode = readChoice(storageKey);
+    const storageKey = 'kqwin2.' + key;
+    let mode = readChoice(storageKey);
     if (!isSize(mode)) mode = '1';
-    var busy = false;
-    var timer = null;
+    let busy = false;
+    let timer = null;
 
     function apply() {
-      var fit = Math.min(window.innerWidth / (w + 16), window.innerHeight / (h + 16));
+      let fit = Math.min(window.innerWidth / (w + 16), window.innerHeight / (h + 16));
       fit = Math.min(2, Math.max(0.5, fit));
-      var z = mode === 'fit' ? fit : mode === '1' ? Math.min(1, fit) : Number(mode);
+      const z = mode === 'fit' ? fit : mode === '1' ? Math.min(1, fit) : Number(mode);
       app.style.zoom = String(z);
       busy = true;
       try {
@@ -70,19 +70,19 @@
       }
     }
 
-    var menu = sel || document.getElementById('winSize');
+    const menu = sel || document.getElementById('winSize');
     if (menu) {
       menu.textContent = '';
       menu.classList.add('kqWinSize');
-      SIZES.forEach(function (s) {
-        var option = document.createElement('option');
+      SIZES.forEach((s) => {
+        const option = document.createElement('option');
         option.value = s.value;
         option.textContent = s.label;
         menu.appendChild(option);
       });
       menu.value = mode;
       menu.title = 'Window size \u2014 designed at ' + w + ' \u00d7 ' + h;
-      menu.addEventListener('change', function () {
+      menu.addEventListener('change', () => {
         mode = isSize(menu.value) ? menu.value : '1';
         storeChoice(storageKey, mode);
         apply();
@@ -91,10 +91,10 @@
 
     // Only the window-following modes react to the browser window; a burst of
     // resizes re-applies once, after it has settled.
-    window.addEventListener('resize', function () {
+    window.addEventListener('resize', () => {
       if (busy || (mode !== 'fit' && mode !== '1')) return;
       if (timer !== null) clearTimeout(timer);
-      timer = setTimeout(function () {
+      timer = setTimeout(() => {
         timer = null;
         apply();
       }, 80);
@@ -105,7 +105,7 @@
 
   function auto(key, w, h, palette) {
     function go() {
-      var app = document.getElementById('app');
+      const app = document.getElementById('app');
       if (!app || app.classList.contains('win')) return;
       if (palette && window.KQFinish) window.KQFinish.init(key, palette, document.getElementById('finish'));
       init(app, w, h, key);
@@ -116,7 +116,7 @@
 
   window.KQWindow = { init: init, auto: auto, SIZES: SIZES };
 
-  var script = document.currentScript;
+  const script = document.currentScript;
   if (script && script.dataset && script.dataset.auto) {
     auto(script.dataset.auto, Number(script.dataset.w) || 1180, Number(script.dataset.h) || 760,
       script.dataset.palette);

@@ -2,101 +2,99 @@
 // browser. The product's processor runs as an audio worklet fed by a drum loop,
 // pink noise, an audio file or the live input. Inside the plug-in the host makes
 // the sound and the same call returns a silent stand-in.
-(function () {
+(() => {
   'use strict';
 
-  var Orvale = window.Orvale = window.Orvale || {};
+  const Orvale = window.Orvale = window.Orvale || {};
 
   // ---- built-in sounds ----
 
   function pinkNoise(ctx) {
-    var sr = ctx.sampleRate, frames = 8 * sr;
-    var buf = ctx.createBuffer(2, frames, sr);
-    for (var c = 0; c < 2; c++) {
-      var d = buf.getChannelData(c);
-      var b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0, sum = 0, i;
-      for (i = 0; i < d.length; i++) {
-        var w = Math.random() * 2 - 1;
+    const sr = ctx.sampleRate, frames = 8 * sr;
+    const buf = ctx.createBuffer(2, frames, sr);
+    for (let c = 0; c < 2; c++) {
+      const d = buf.getChannelData(c);
+      let b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0, sum = 0;
+      for (let i = 0; i < d.length; i++) {
+        const w = Math.random() * 2 - 1;
         b0 = 0.99886 * b0 + 0.0555179 * w;
         b1 = 0.99332 * b1 + 0.0750759 * w;
         b2 = 0.969 * b2 + 0.153852 * w;
         b3 = 0.8665 * b3 + 0.3104856 * w;
         b4 = 0.55 * b4 + 0.5329522 * w;
         b5 = -0.7616 * b5 - 0.016898 * w;
-        var s = b0 + b1 + b2 + b3 + b4 + b5 + b6 + 0.5362 * w;
+        const s = b0 + b1 + b2 + b3 + b4 + b5 + b6 + 0.5362 * w;
         b6 = 0.115926 * w;
         d[i] = s;
         sum += s * s;
       }
-      var rms = Math.sqrt(sum / d.length);
-      var g = rms > 0 ? Math.pow(10, -18 / 20) / rms : 0;
-      for (i = 0; i < d.length; i++) d[i] *= g;
+      const rms = Math.sqrt(sum / d.length);
+      const g = rms > 0 ? Math.pow(10, -18 / 20) / rms : 0;
+      for (let i = 0; i < d.length; i++) d[i] *= g;
     }
     return buf;
   }
 
   // Two bars at 104 BPM, the same at every build for a given rate.
   function drumLoop(ctx) {
-    var sr = ctx.sampleRate, beat = 60 / 104;
-    var length = Math.round(8 * beat * sr);
-    var buf = ctx.createBuffer(2, length, sr);
-    var L = buf.getChannelData(0), R = buf.getChannelData(1);
+    const sr = ctx.sampleRate, beat = 60 / 104;
+    const length = Math.round(8 * beat * sr);
+    const buf = ctx.createBuffer(2, length, sr);
+    const L = buf.getChannelData(0), R = buf.getChannelData(1);
 
     // The series' generator, in double precision as script numbers go (not exact integers).
-    var seed = 7;
+    let seed = 7;
     function draw() {
       seed = (seed * 1103515245 + 12345) & 0x7fffffff;
       return seed / 0x3fffffff - 1;
     }
 
     function place(time, dur, pan, sound) {
-      var start = Math.round(time * sr), count = Math.round(dur * sr);
-      var gl = Math.min(1, 1 - pan), gr = Math.min(1, 1 + pan);
-      for (var i = 0; i < count; i++) {
-        var at = start + i;
+      const start = Math.round(time * sr), count = Math.round(dur * sr);
+      const gl = Math.min(1, 1 - pan), gr = Math.min(1, 1 + pan);
+      for (let i = 0; i < count; i++) {
+        const at = start + i;
         if (at >= length) break;
-        var v = sound(i / sr);
+        const v = sound(i / sr);
         L[at] += v * gl;
         R[at] += v * gr;
       }
     }
 
     function kick(t) {
-      var v = Math.sin(2 * Math.PI * (45 * t + 3.6 * (1 - Math.exp(-t / 0.03)))) * Math.exp(-t / 0.2) * 0.95;
+      let v = Math.sin(2 * Math.PI * (45 * t + 3.6 * (1 - Math.exp(-t / 0.03)))) * Math.exp(-t / 0.2) * 0.95;
       if (t < 0.004) v += 0.3 * draw();
       return v;
     }
     function snare(t) {
       return draw() * 0.5 * Math.exp(-t / 0.085) + Math.sin(2 * Math.PI * 190 * t) * 0.4 * Math.exp(-t / 0.05);
     }
-    var prevHat = 0;
+    let prevHat = 0;
     function hat(A) {
-      return function (t) {
-        var r = draw(), d = r - prevHat;
+      return (t) => {
+        const r = draw(), d = r - prevHat;
         prevHat = r;
         return d * A * Math.exp(-t / 0.028);
       };
     }
     function bass(f) {
-      return function (t) {
-        return (Math.sin(2 * Math.PI * f * t) + 0.3 * Math.sin(4 * Math.PI * f * t) + 0.12 * Math.sin(6 * Math.PI * f * t)) *
-          0.3 * Math.min(1, t / 0.006) * (0.45 + 0.55 * Math.exp(-t / 0.25)) * Math.min(1, (2 * beat - 0.02 - t) / 0.02);
-      };
+      return (t) => (Math.sin(2 * Math.PI * f * t) + 0.3 * Math.sin(4 * Math.PI * f * t) + 0.12 * Math.sin(6 * Math.PI * f * t)) *
+        0.3 * Math.min(1, t / 0.006) * (0.45 + 0.55 * Math.exp(-t / 0.25)) * Math.min(1, (2 * beat - 0.02 - t) / 0.02);
     }
 
-    [0, 1.5, 2, 4, 5.5, 6, 6.75].forEach(function (b) { place(b * beat, 0.6, 0, kick); });
-    [1, 3, 5, 7].forEach(function (b) { place(b * beat, 0.4, 0.1, snare); });
-    place(7.5 * beat, 0.3, -0.1, function (t) { return 0.5 * snare(t); });
-    for (var h = 0; h < 16; h++) {
-      var odd = h % 2 === 1;
+    [0, 1.5, 2, 4, 5.5, 6, 6.75].forEach((b) => { place(b * beat, 0.6, 0, kick); });
+    [1, 3, 5, 7].forEach((b) => { place(b * beat, 0.4, 0.1, snare); });
+    place(7.5 * beat, 0.3, -0.1, (t) => 0.5 * snare(t));
+    for (let h = 0; h < 16; h++) {
+      const odd = h % 2 === 1;
       place(h * 0.5 * beat, 0.15, odd ? 0.35 : -0.35, hat(odd ? 0.2 : 0.11));
     }
-    [[0, 55], [2, 55], [4, 65.41], [6, 49]].forEach(function (n) { place(n[0] * beat, 2 * beat - 0.02, 0, bass(n[1])); });
+    [[0, 55], [2, 55], [4, 65.41], [6, 49]].forEach((n) => { place(n[0] * beat, 2 * beat - 0.02, 0, bass(n[1])); });
 
-    var peak = 0, i;
-    for (i = 0; i < length; i++) peak = Math.max(peak, Math.abs(L[i]), Math.abs(R[i]));
-    var g = peak > 0 ? 0.7 / peak : 0;
-    for (i = 0; i < length; i++) { L[i] *= g; R[i] *= g; }
+    let peak = 0;
+    for (let i = 0; i < length; i++) peak = Math.max(peak, Math.abs(L[i]), Math.abs(R[i]));
+    const g = peak > 0 ? 0.7 / peak : 0;
+    for (let i = 0; i < length; i++) { L[i] *= g; R[i] *= g; }
     return buf;
   }
 
@@ -114,7 +112,7 @@
   }
 
   function hostedEngine(o) {
-    var eng = {
+    const eng = {
       host: true,
       ctx: { sampleRate: 48000, currentTime: 0, state: 'running' },
       node: {},
@@ -122,34 +120,34 @@
       src: null,
       playing: false,
       buffers: {},
-      post: function (m) {
+      post: (m) => {
         if (m && m.type === 'state') {
           if (typeof eng.onState === 'function') eng.onState(m.state);
         } else if (m && typeof m === 'object' && typeof window.KQHost.msg === 'function') {
           window.KQHost.msg(m);
         }
       },
-      feed: function (d) { if (typeof o.onMessage === 'function') o.onMessage(d); },
-      ensure: function () { return Promise.resolve(); },
-      start: function () { return Promise.resolve(); },
-      stop: function () {},
-      loadFile: function () { return Promise.resolve(); }
+      feed: (d) => { if (typeof o.onMessage === 'function') o.onMessage(d); },
+      ensure: () => Promise.resolve(),
+      start: () => Promise.resolve(),
+      stop: () => {},
+      loadFile: () => Promise.resolve()
     };
-    setTimeout(function () { if (typeof o.onReady === 'function') o.onReady(eng); }, 0);
+    setTimeout(() => { if (typeof o.onReady === 'function') o.onReady(eng); }, 0);
     return eng;
   }
 
-  Orvale.preview = function (o) {
+  Orvale.preview = (o) => {
     o = o || {};
     if (window.KQHost && window.KQHost.active) return hostedEngine(o);
 
-    var els = o.els || {};
-    var eng = {
+    const els = o.els || {};
+    const eng = {
       ctx: null, node: null, mon: null, src: null, sideSrc: null, stream: null,
       file: null, fileName: '', playing: false, buffers: {}, sideIn: null
     };
-    var building = null;  // the graph being made; every caller waits for the same one
-    var starting = Promise.resolve();  // starts run one after the other
+    let building = null;  // the graph being made; every caller waits for the same one
+    let starting = Promise.resolve();  // starts run one after the other
 
     function status(text) { if (els.status) els.status.textContent = text; }
 
@@ -164,15 +162,15 @@
     }
 
     function build() {
-      var rate = queryRate();
-      var opts = { latencyHint: 'interactive' };
+      const rate = queryRate();
+      const opts = { latencyHint: 'interactive' };
       if (rate >= 8000 && rate <= 192000) opts.sampleRate = rate;
-      var Ctx = window.AudioContext || window.webkitAudioContext;
-      var ctx = new Ctx(opts);
-      var url = 'data:application/javascript;charset=utf-8,' + encodeURIComponent(o.code);
-      return ctx.audioWorklet.addModule(url).then(function () {
-        var inputs = o.inputs === 2 ? 2 : 1;
-        var node = new AudioWorkletNode(ctx, o.name, {
+      const Ctx = window.AudioContext || window.webkitAudioContext;
+      const ctx = new Ctx(opts);
+      const url = 'data:application/javascript;charset=utf-8,' + encodeURIComponent(o.code);
+      return ctx.audioWorklet.addModule(url).then(() => {
+        const inputs = o.inputs === 2 ? 2 : 1;
+        const node = new AudioWorkletNode(ctx, o.name, {
           numberOfInputs: inputs, numberOfOutputs: 1, outputChannelCount: [2],
           channelCount: 2, channelCountMode: 'explicit'
         });
@@ -180,16 +178,16 @@
           eng.sideIn = ctx.createGain();
           eng.sideIn.connect(node, 0, 1);
         }
-        var mon = ctx.createGain();
+        const mon = ctx.createGain();
         mon.gain.value = monitorGain(els.monitor ? els.monitor.value : 0);
         node.connect(mon);
         mon.connect(ctx.destination);
-        node.port.onmessage = function (e) { if (typeof o.onMessage === 'function') o.onMessage(e.data); };
+        node.port.onmessage = (e) => { if (typeof o.onMessage === 'function') o.onMessage(e.data); };
         eng.ctx = ctx;
         eng.node = node;
         eng.mon = mon;
         if (typeof o.onReady === 'function') o.onReady(eng);
-      }, function (err) {
+      }, (err) => {
         // A context that never got its processor is closed, so a retry starts clean.
         try { ctx.close(); } catch (e) { /* already closed */ }
         throw err;
@@ -200,7 +198,7 @@
       if (eng.ctx) return Promise.resolve();
       if (!building) {
         building = Promise.resolve().then(build);
-        building.catch(function () { building = null; });
+        building.catch(() => { building = null; });
       }
       return building;
     }
@@ -210,7 +208,7 @@
     }
 
     function stop() {
-      [eng.src, eng.sideSrc].forEach(function (s) {
+      [eng.src, eng.sideSrc].forEach((s) => {
         if (!s) return;
         try { s.disconnect(); } catch (e) { /* not connected */ }
         try { if (typeof s.stop === 'function') s.stop(); } catch (e) { /* already stopped */ }
@@ -218,7 +216,7 @@
       eng.src = null;
       eng.sideSrc = null;
       if (eng.stream) {
-        eng.stream.getTracks().forEach(function (t) { t.stop(); });
+        eng.stream.getTracks().forEach((t) => { t.stop(); });
         eng.stream = null;
       }
       eng.playing = false;
@@ -227,8 +225,8 @@
     }
 
     function selectedText() {
-      var s = els.source;
-      var opt = s && s.options && s.selectedIndex >= 0 ? s.options[s.selectedIndex] : null;
+      const s = els.source;
+      const opt = s && s.options && s.selectedIndex >= 0 ? s.options[s.selectedIndex] : null;
       return opt ? opt.text : '';
     }
 
@@ -237,11 +235,11 @@
     }
 
     function startNow() {
-      var label;
-      return ensure().then(function () {
-        var v = els.source ? els.source.value : 'loop';
-        var ctx = eng.ctx;
-        return ctx.resume().then(function () {
+      let label;
+      return ensure().then(() => {
+        const v = els.source ? els.source.value : 'loop';
+        const ctx = eng.ctx;
+        return ctx.resume().then(() => {
           stop();
           if (v === 'input') {
             if (els.monitor) els.monitor.value = -60;
@@ -249,7 +247,7 @@
             label = 'Live input \u00b7 monitor muted';
             return navigator.mediaDevices.getUserMedia({
               audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false }
-            }).then(function (stream) {
+            }).then((stream) => {
               eng.stream = stream;
               eng.src = ctx.createMediaStreamSource(stream);
               return true;
@@ -259,7 +257,7 @@
             if (els.file) els.file.click();
             return false;
           }
-          var main, side = null;
+          let main, side = null;
           if (isCustom(v)) {
             if (!eng.buffers[v]) eng.buffers[v] = o.custom[v](ctx);
             main = eng.buffers[v].main;
@@ -275,14 +273,14 @@
             main = eng.buffers.loop = eng.buffers.loop || drumLoop(ctx);
             label = 'Drum loop';
           }
-          var when = ctx.currentTime + 0.05;
-          var src = ctx.createBufferSource();
+          const when = ctx.currentTime + 0.05;
+          const src = ctx.createBufferSource();
           src.buffer = main;
           src.loop = true;
           src.start(when);
           eng.src = src;
           if (side && eng.sideIn) {
-            var ss = ctx.createBufferSource();
+            const ss = ctx.createBufferSource();
             ss.buffer = side;
             ss.loop = true;
             ss.connect(eng.sideIn);
@@ -290,7 +288,7 @@
             eng.sideSrc = ss;
           }
           return true;
-        }).then(function (playing) {
+        }).then((playing) => {
           if (!playing) return;
           eng.src.connect(eng.node);
           if (typeof o.tap === 'function') o.tap(eng);
@@ -299,7 +297,7 @@
           playButton(true);
           status(label + ' \u00b7 ' + (ctx.sampleRate / 1000).toFixed(1) + ' kHz');
         });
-      }).catch(function (err) {
+      }).catch((err) => {
         stop();
         status('Audio could not start: ' + errorText(err));
       });
@@ -308,23 +306,23 @@
     // A start asked for while another is under way waits for it, so there is
     // only ever one context, one node and one playing source.
     function start() {
-      var run = starting.then(startNow, startNow);
+      const run = starting.then(startNow, startNow);
       starting = run;
       return run;
     }
 
     function loadFile(file) {
-      return ensure().then(function () {
+      return ensure().then(() => {
         status('Reading ' + file.name + '\u2026');
         return file.arrayBuffer();
-      }).then(function (bytes) {
+      }).then((bytes) => {
         return eng.ctx.decodeAudioData(bytes);
-      }).then(function (decoded) {
+      }).then((decoded) => {
         eng.file = decoded;
         eng.fileName = file.name;
         if (els.source) els.source.value = 'file';
         return start();
-      }).catch(function () {
+      }).catch(() => {
         status('That file could not be read as audio');
       });
     }
@@ -336,26 +334,26 @@
     eng.loadFile = loadFile;
 
     if (els.play) {
-      els.play.addEventListener('click', function () {
+      els.play.addEventListener('click', () => {
         if (eng.playing) { stop(); status('Audio idle'); }
         else start();
       });
     }
     if (els.source) {
-      els.source.addEventListener('change', function () {
+      els.source.addEventListener('change', () => {
         if (els.source.value === 'file') { if (els.file) els.file.click(); }
         else if (eng.playing) start();
       });
     }
     if (els.file) {
-      els.file.addEventListener('change', function () {
-        var f = els.file.files && els.file.files[0];
+      els.file.addEventListener('change', () => {
+        const f = els.file.files && els.file.files[0];
         if (f) loadFile(f);
         els.file.value = '';
       });
     }
     if (els.monitor) {
-      els.monitor.addEventListener('input', function () {
+      els.monitor.addEventListener('input', () => {
         if (eng.mon) eng.mon.gain.setTargetAtTime(monitorGain(els.monitor.value), eng.ctx.currentTime, 0.02);
       });
     }

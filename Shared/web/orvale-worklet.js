@@ -1,4 +1,5 @@
 'use strict';
+/* exported orvaleWorkletBase */
 
 // The series' worklet processing frame and its shared building blocks.
 // The page never calls this function: it takes its source text and puts it at
@@ -773,7 +774,7 @@ function orvaleWorkletBase() {
       this.started = true;
 
       const d0 = this.dry[0], d1 = this.dry[1], lat = this.lat;
-      let dpos = this.dpos;
+      const dpos = this.dpos;
       for (let i = 0; i < n; i++) {
         const w = (dpos + i) & DMASK;
         d0[w] = L[i];

@@ -1,15 +1,15 @@
 // Orvale: the control kit shared by the series' pages: small utilities, number
 // formatters and parsers, a rotary knob and a segmented button row.
-(function () {
+(() => {
   'use strict';
 
-  var SVG_NS = 'http://www.w3.org/2000/svg';
-  var C = 61, R = 50, START = -138, SWEEP = 276;
+  const SVG_NS = 'http://www.w3.org/2000/svg';
+  const C = 61, R = 50, START = -138, SWEEP = 276;
 
   function clamp(v, a, b) { return Math.max(a, Math.min(b, v)); }
 
   function el(tag, cls, text) {
-    var e = document.createElement(tag);
+    const e = document.createElement(tag);
     if (typeof cls === 'string' && cls !== '') e.className = cls;
     if (text !== null && text !== undefined) e.textContent = text;
     return e;
@@ -25,68 +25,66 @@
   }
 
   // "2.4k" -> 2400, "250 hz" -> 250, ".5" -> 0.5; no exponent; NaN when the start is no number.
-  var NUM_START = /^([+-]?\d*\.?\d+)(\s*k)?/;
+  const NUM_START = /^([+-]?\d*\.?\d+)(\s*k)?/;
   function parseNum(s) {
-    var m = NUM_START.exec(String(s).trim().toLowerCase());
+    const m = NUM_START.exec(String(s).trim().toLowerCase());
     if (!m) return NaN;
     return parseFloat(m[1]) * (m[2] ? 1000 : 1);
   }
 
   function svg(tag, attrs) {
-    var e = document.createElementNS(SVG_NS, tag);
-    for (var k in attrs) if (Object.prototype.hasOwnProperty.call(attrs, k)) e.setAttribute(k, attrs[k]);
+    const e = document.createElementNS(SVG_NS, tag);
+    for (const k in attrs) if (Object.prototype.hasOwnProperty.call(attrs, k)) e.setAttribute(k, attrs[k]);
     return e;
   }
 
   function pointAt(p, r) {
-    var a = (START + SWEEP * p) * Math.PI / 180;
+    const a = (START + SWEEP * p) * Math.PI / 180;
     return (C + r * Math.sin(a)).toFixed(2) + ' ' + (C - r * Math.cos(a)).toFixed(2);
   }
 
   function arcPath(p0, p1) {
-    if (p0 > p1) { var t = p0; p0 = p1; p1 = t; }
+    if (p0 > p1) { const t = p0; p0 = p1; p1 = t; }
     if (p1 - p0 < 1e-4) return '';
-    var large = (p1 - p0) * SWEEP > 180 ? 1 : 0;
+    const large = (p1 - p0) * SWEEP > 180 ? 1 : 0;
     return 'M ' + pointAt(p0, R) + ' A ' + R + ' ' + R + ' 0 ' + large + ' 1 ' + pointAt(p1, R);
   }
 
   function tickPath() {
-    var d = [];
-    for (var i = 0; i <= 20; i++) {
-      var p = i / 20;
+    const d = [];
+    for (let i = 0; i <= 20; i++) {
+      const p = i / 20;
       d.push('M ' + pointAt(p, i % 2 === 0 ? 54 : 56) + ' L ' + pointAt(p, 60));
     }
     return d.join(' ');
   }
 
   function knob(o) {
-    var min = o.min, max = o.max, log = o.skew === 'log';
-    var toP = log ? function (v) { return Math.log(v / min) / Math.log(max / min); }
-      : function (v) { return (v - min) / (max - min); };
-    var fromP = log ? function (p) { return min * Math.pow(max / min, p); }
-      : function (p) { return min + p * (max - min); };
-    var format = typeof o.format === 'function' ? o.format : function (v) { return String(v); };
-    var initial = o.value;
-    var v = clamp(initial, min, max);
-    var origin = o.origin !== undefined && o.origin !== null ? toP(o.origin) : 0;
-    var lastY = 0, field = null;
+    const min = o.min, max = o.max, log = o.skew === 'log';
+    const toP = log ? (v) => Math.log(v / min) / Math.log(max / min) : (v) => (v - min) / (max - min);
+    const fromP = log ? (p) => min * Math.pow(max / min, p) : (p) => min + p * (max - min);
+    const format = typeof o.format === 'function' ? o.format : (v) => String(v);
+    const initial = o.value;
+    let v = clamp(initial, min, max);
+    const origin = o.origin !== undefined && o.origin !== null ? toP(o.origin) : 0;
+    let lastY = 0, field = null;
 
-    var root = el('div', 'knobBox');
-    var wrap = el('div', 'knobWrap');
-    var drawing = svg('svg', { viewBox: '0 0 122 122' });
+    const root = el('div', 'knobBox');
+    const wrap = el('div', 'knobWrap');
+    const drawing = svg('svg', { viewBox: '0 0 122 122' });
     drawing.appendChild(svg('path', { d: tickPath(), stroke: '#8e9499', 'stroke-width': 1, opacity: 0.75, fill: 'none' }));
     drawing.appendChild(svg('path', {
       d: arcPath(0, 1), stroke: '#d6b66d30', 'stroke-width': 1.5, fill: 'none', 'stroke-linecap': 'round'
     }));
-    var arc = svg('path', { d: '', stroke: '#d6b66d', 'stroke-width': 2.5, fill: 'none', 'stroke-linecap': 'round' });
+    const arc = svg('path', { d: '', stroke: '#d6b66d', 'stroke-width': 2.5, fill: 'none', 'stroke-linecap': 'round' });
     drawing.appendChild(arc);
-    var face = el('div', 'knob');
-    var marker = el('div', 'marker');
+    const face = el('div', 'knob');
+    const marker = el('div', 'marker');
     face.appendChild(marker);
     wrap.appendChild(drawing);
     wrap.appendChild(face);
-    var shown = el('div', 'value');
-    var label = el('div', 'label', o.label);
+    const shown = el('div', 'value');
+    const label = el('div', 'label', o.label);
     root.appendChild(wrap);
     root.appendChild(shown);
     root.appendChild(label);
@@ -96,7 +94,7 @@
     if (o.label !== undefined && o.label !== null) face.setAttribute('aria-label', String(o.label));
 
     function paint() {
-      var p = toP(v);
+      const p = toP(v);
       marker.style.transform = 'translateX(-50%) rotate(' + (START + p * SWEEP) + 'deg)';
       arc.setAttribute('d', arcPath(origin, p));
       if (!field) shown.textContent = format(v);
@@ -114,31 +112,31 @@
 
     function nudge(dp) { set(fromP(clamp(toP(v) + dp, 0, 1)), true); }
 
-    wrap.addEventListener('pointerdown', function (e) {
+    wrap.addEventListener('pointerdown', (e) => {
       if (wrap.setPointerCapture) wrap.setPointerCapture(e.pointerId);
       lastY = e.clientY;
       e.preventDefault();
     });
-    wrap.addEventListener('pointermove', function (e) {
+    wrap.addEventListener('pointermove', (e) => {
       if (!wrap.hasPointerCapture || !wrap.hasPointerCapture(e.pointerId)) return;
       nudge((lastY - e.clientY) / 190 * (e.shiftKey ? 0.15 : 1));
       lastY = e.clientY;
     });
-    wrap.addEventListener('wheel', function (e) {
+    wrap.addEventListener('wheel', (e) => {
       e.preventDefault();
-      var step = e.shiftKey ? 0.002 : 0.012;
+      const step = e.shiftKey ? 0.002 : 0.012;
       nudge(e.deltaY < 0 ? step : -step);
     }, { passive: false });
-    wrap.addEventListener('dblclick', function () {
+    wrap.addEventListener('dblclick', () => {
       set(o.def !== undefined ? o.def : initial, true);
     });
-    face.addEventListener('keydown', function (e) {
-      var step = e.shiftKey ? 0.001 : 0.01;
+    face.addEventListener('keydown', (e) => {
+      const step = e.shiftKey ? 0.001 : 0.01;
       if (e.key === 'ArrowUp' || e.key === 'ArrowRight') { e.preventDefault(); nudge(step); }
       else if (e.key === 'ArrowDown' || e.key === 'ArrowLeft') { e.preventDefault(); nudge(-step); }
     });
 
-    shown.addEventListener('click', function () {
+    shown.addEventListener('click', () => {
       if (field) return;
       field = document.createElement('input');
       field.type = 'text';
@@ -147,23 +145,23 @@
       shown.appendChild(field);
       field.focus();
       field.select();
-      var closed = false;
+      let closed = false;
       function close(commit) {
         if (closed) return;
         closed = true;
-        var text = field.value;
+        const text = field.value;
         if (field.parentNode) field.parentNode.removeChild(field);
         field = null;
-        var x = parseNum(text);
+        const x = parseNum(text);
         if (commit && isFinite(x)) set(x, true);
         else paint();
       }
-      field.addEventListener('keydown', function (e) {
+      field.addEventListener('keydown', (e) => {
         e.stopPropagation();
         if (e.key === 'Enter') close(true);
         else if (e.key === 'Escape') close(false);
       });
-      field.addEventListener('blur', function () { close(true); });
+      field.addEventListener('blur', () => { close(true); });
     });
 
     paint();
@@ -171,21 +169,21 @@
     return {
       el: root,
       set: set,
-      get: function () { return v; },
-      setEnabled: function (on) { root.classList.toggle('disabled', !on); }
+      get: () => v,
+      setEnabled: (on) => { root.classList.toggle('disabled', !on); }
     };
   }
 
   function seg(o) {
-    var root = el('div', 'segBox');
+    const root = el('div', 'segBox');
     if (o.label !== undefined && o.label !== null && o.label !== '') root.appendChild(el('span', 'cap', o.label));
-    var row = el('div', 'seg');
-    var buttons = [];
-    var current;
-    (o.options || []).forEach(function (opt) {
-      var b = el('button', null, opt[1]);
+    const row = el('div', 'seg');
+    const buttons = [];
+    let current;
+    (o.options || []).forEach((opt) => {
+      const b = el('button', null, opt[1]);
       b.type = 'button';
-      b.addEventListener('click', function () {
+      b.addEventListener('click', () => {
         if (opt[0] === current) return;
         set(opt[0]);
         if (typeof o.onChange === 'function') o.onChange(opt[0]);
@@ -197,15 +195,15 @@
 
     function set(value) {
       current = value;
-      buttons.forEach(function (x) { x.b.classList.toggle('on', x.value === value); });
+      buttons.forEach((x) => { x.b.classList.toggle('on', x.value === value); });
     }
     set(o.value);
 
     return {
       el: root,
       set: set,
-      get: function () { return current; },
-      setEnabled: function (on) { root.classList.toggle('disabled', !on); }
+      get: () => current,
+      setEnabled: (on) => { root.classList.toggle('disabled', !on); }
     };
   }
 

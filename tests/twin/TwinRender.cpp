@@ -3,6 +3,11 @@
 // twin renders the same case and the two outputs are compared.
 //
 //   rendax_twin_render case.json input.f32 output.f32
+//   rendax_twin_render --table
+//
+// --table prints, as JSON, the native definitions that the script side must agree with:
+// the engine's settings ("engine") and the Lite's ("lite": its host parameters, which
+// full setting each one drives, and the values the Lite map holds for the others).
 //
 // case.json: { "sampleRate": 48000, "length": N, "side": false,
 //              "blocks": [ { "n": 128, "settings": [21 numbers],
@@ -11,8 +16,11 @@
 // output.f32: N left then N right 32-bit floats.
 
 #include "engine/RendaxEngine.h"
+#include "engine/RendaxParams.h"
 
+#include <KqShell/PluginDefinition.h>
 #include <juce_core/juce_core.h>
+#include <vst3/Source/Plugin.h>
 
 #include <array>
 #include <cstdio>
@@ -39,12 +47,104 @@ kq::HostInfo hostFrom (const juce::var& h)
     }
     return info;
 }
+
+juce::var specJson (const kq::ParamSpec& spec, int index)
+{
+    static const char* const types[] = {"float", "choice", "bool"};
+    auto* o = new juce::DynamicObject();
+    o->setProperty ("index", index);
+    o->setProperty ("id", spec.id);
+    o->setProperty ("name", spec.name);
+    o->setProperty ("type", types[(int) spec.type]);
+    o->setProperty ("min", (double) spec.minValue);
+    o->setProperty ("max", (double) spec.maxValue);
+    o->setProperty ("default", (double) spec.defaultValue);
+    o->setProperty ("unit", spec.unit);
+    o->setProperty ("scale", (int) spec.scaleKind());
+    juce::Array<juce::var> choices;
+    for (const auto& c : spec.choices)
+        choices.add (c);
+    o->setProperty ("choices", choices);
+    return juce::var (o);
+}
+
+juce::var specsJson (const std::vector<kq::ParamSpec>& specs)
+{
+    juce::Array<juce::var> out;
+    for (size_t i = 0; i < specs.size(); ++i)
+        out.add (specJson (specs[i], (int) i));
+    return out;
+}
+
+// The Lite map is read only through applyMap: two sets of Lite values that no setting holds
+// show which full setting copies which Lite value, and which ones stay whatever the Lite
+// values are.
+int printTable()
+{
+    const auto engine = rendax::makeParams();
+    const auto definition = kq::makeDefinition();
+    const auto map = kq::makeLiteMap();
+    const auto liteCount = definition.params.size();
+    const auto fullCount = map.defaults.size();
+    if (fullCount != engine.size())
+        return fail ("the Lite map does not cover the engine's settings");
+
+    std::vector<float> liteA (liteCount), liteB (liteCount);
+    for (size_t i = 0; i < liteCount; ++i)
+    {
+        liteA[i] = -1001.0f - (float) i;
+        liteB[i] = -2001.0f - (float) i;
+    }
+    std::vector<float> fullA (fullCount), fullB (fullCount);
+    map.applyMap (liteA.data(), fullA.data());
+    map.applyMap (liteB.data(), fullB.data());
+
+    juce::Array<juce::var> bindings, fixed;
+    for (size_t j = 0; j < fullCount; ++j)
+    {
+        if (juce::exactlyEqual (fullA[j], fullB[j]))
+        {
+            auto* f = new juce::DynamicObject();
+            f->setProperty ("index", (int) j);
+            f->setProperty ("id", engine[j].id);
+            f->setProperty ("value", (double) fullA[j]);
+            fixed.add (juce::var (f));
+            continue;
+        }
+        size_t i = 0;
+        while (i < liteCount && !(juce::exactlyEqual (fullA[j], liteA[i]) && juce::exactlyEqual (fullB[j], liteB[i])))
+            ++i;
+        if (i == liteCount)
+            return fail ("the Lite map sets " + engine[j].id + " from the Lite values other than by a copy");
+        auto* b = new juce::DynamicObject();
+        b->setProperty ("lite", definition.params[i].id);
+        b->setProperty ("liteIndex", (int) i);
+        b->setProperty ("full", engine[j].id);
+        b->setProperty ("fullIndex", (int) j);
+        bindings.add (juce::var (b));
+    }
+
+    auto* lite = new juce::DynamicObject();
+    lite->setProperty ("params", specsJson (definition.params));
+    lite->setProperty ("bypassId", definition.bypassId);
+    lite->setProperty ("bindings", bindings);
+    lite->setProperty ("fixed", fixed);
+
+    auto* table = new juce::DynamicObject();
+    table->setProperty ("engine", specsJson (engine));
+    table->setProperty ("lite", juce::var (lite));
+
+    std::printf ("%s\n", juce::JSON::toString (juce::var (table), false).toRawUTF8());
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc == 2 && juce::String (argv[1]) == "--table")
+        return printTable();
     if (argc != 4)
-        return fail ("usage: rendax_twin_render case.json input.f32 output.f32");
+        return fail ("usage: rendax_twin_render case.json input.f32 output.f32 | --table");
 
     const auto here = juce::File::getCurrentWorkingDirectory();
     const auto spec = juce::JSON::parse (here.getChildFile (argv[1]));

@@ -10,22 +10,14 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { loadWorklet, block, lcg } from '../preview/support/page.mjs';
+import { RENDER, NO_RENDER, nativeTable, KEYS } from './native.mjs';
 
-const RENDER = process.env.RENDAX_TWIN_RENDER;
-
-// The native settings table: ids in index order and the defaults.
-const IDS = ['freq', 'res', 'drive', 'depth', 'rate', 'amount', 'mix', 'out', 'tempo', 'phase', 'sens', 'attack',
-  'release', 'circuit', 'type', 'slope', 'shape', 'div', 'sync', 'key', 'bypass'];
-const DEFAULTS = [900, 35, 0, 2, 0.25, 0, 100, -3, 120, 30, 0, 5, 150, 0, 0, 1, 0, 4, 0, 0, 0];
-// The script filter's words for the native choice indices.
-const KEYS = {
-  circuit: ['clean', 'ladder', 'bite'],
-  type: ['lp', 'hp', 'bp', 'notch', 'peak'],
-  slope: ['s12', 's24'],
-  shape: ['sine', 'tri', 'up', 'down', 'square', 'sh', 'drift'],
-  div: ['b4', 'b2', 'b1', 'n2', 'n4', 'n8', 'n8t', 'n16']
-};
-const SWITCHES = ['sync', 'key', 'bypass'];
+// The native settings table, as the renderer prints it: ids in index order, the defaults
+// and the switches.
+const ENGINE = RENDER ? nativeTable().engine : [];
+const IDS = ENGINE.map((s) => s.id);
+const DEFAULTS = ENGINE.map((s) => s.default);
+const SWITCHES = ENGINE.filter((s) => s.type === 'bool').map((s) => s.id);
 
 // Native settings (32-bit floats) from the defaults with overrides; choices may be given by key.
 function nativeSettings(over = {}) {
@@ -232,7 +224,7 @@ const CASES = [
 const results = [];
 
 for (const c0 of CASES) {
-  test(c0.name, { skip: RENDER ? false : 'RENDAX_TWIN_RENDER (the native renderer) is not set' }, (t) => {
+  test(c0.name, { skip: NO_RENDER }, (t) => {
     const c = { sr: 48000, ...c0 };
     c.length = Math.round(S * c.sr);
     const input = testSignal(c.length, c.sr, 11 + CASES.indexOf(c0), c.level);

@@ -165,7 +165,8 @@ function storageSetup(cfg) {
  * text, served beside the 15 files), path (default "/", the empty path serves
  * index.html), frozen (the page's clock stands still from the start), stepped
  * (animation frames run only through `frames`, at a time of their own, and
- * Playwright's clock is not installed: timers run in real time).
+ * Playwright's clock is not installed: timers run in real time), init (a function
+ * run in the page before any of its scripts, after the stubs above).
  */
 export async function openPage(browser, opts = {}) {
   const viewport = opts.viewport || DESIGN;
@@ -199,6 +200,7 @@ export async function openPage(browser, opts = {}) {
   if (opts.storage || opts.storageThrows) {
     await context.addInitScript(storageSetup, { values: opts.storage || {}, throws: !!opts.storageThrows });
   }
+  if (opts.init) await context.addInitScript(opts.init);
 
   // Stepped frames keep their own time; Playwright's clock would take it over.
   if (!opts.stepped) await context.clock.install({ time: new Date('2026-01-05T10:00:00Z') });

@@ -91,7 +91,7 @@ export function fakeBrowser({ search = '', moduleFails = null, mediaFails = null
       click: () => { e.clicks++; e.fire('click'); }
     };
     Object.defineProperties(e, Object.getOwnPropertyDescriptors(props));
-    Object.defineProperty(e, 'innerHTML', { set: (v) => log.markup.push(v), get: () => '' });
+    Object.defineProperty(e, 'innerHTML', { set: (v) => { log.markup.push(v); }, get: () => '' });
     return e;
   }
 
