@@ -6,37 +6,83 @@
 #include <engine/RendaxEngine.h>
 #include <engine/RendaxParams.h>
 
+#include <iterator>
+
 namespace kq
 {
 
-ParamMap makeLiteMap()
+namespace
 {
-    namespace s = rendax::setting;
-    ParamMap map;
-
-    for (const auto& param : rendax::makeParams())
-        map.defaults.push_back (param.defaultValue);
-
-    const auto fix = [&map] (int index, float value)
+    struct LiteParam
     {
-        if (index < (int) map.defaults.size())
-            map.defaults[(size_t) index] = value;
+        const char* id;
+        const char* name;
     };
 
-    fix (s::type, 0.0f);    // LP
-    fix (s::circuit, 0.0f); // Clean
-    fix (s::slope, 1.0f);   // 24 dB
-    fix (s::shape, 0.0f);   // Sine
-    fix (s::sync, 1.0f);    // synced to the host
-    fix (s::key, 0.0f);     // no external key
+    // Host order; a saved project's parameters follow these ids.
+    constexpr LiteParam liteParams[] = {
+        {"freq", "Frequency"}, {"res", "Resonance"}, {"depth", "Depth"}, {"div", "Note"}, {"mix", "Mix"}, {"bypass", "Bypass"},
+    };
 
-    map.addBinding (0, s::freq)
-        .addBinding (1, s::res)
-        .addBinding (2, s::depth)
-        .addBinding (3, s::div)
-        .addBinding (4, s::mix)
-        .addBinding (5, s::bypass);
+    ParamSpec fromEngine (const std::vector<ParamSpec>& engine, const LiteParam& lite)
+    {
+        for (const auto& setting : engine)
+        {
+            if (setting.id == lite.id)
+            {
+                auto spec = setting;
+                spec.name = lite.name;
+                return spec;
+            }
+        }
+
+        // The Lite names a setting the engine does not have: still one parameter in its place,
+        // so that the others keep their order.
+        jassertfalse;
+        return ParamSpec (lite.id, lite.name, 0.0f, 1.0f, 0.0f, {});
+    }
+} // namespace
+
+std::vector<ParamSpec> makeLiteParams()
+{
+    const auto engine = rendax::makeParams();
+    std::vector<ParamSpec> params;
+    params.reserve (std::size (liteParams));
+    for (const auto& lite : liteParams)
+        params.push_back (fromEngine (engine, lite));
+    return params;
+}
+
+ParamMap makeLiteMap()
+{
+    ParamMap map (makeLiteParams(), rendax::makeParams());
+
+    map.fix ("type", 0.0f)     // LP
+        .fix ("circuit", 0.0f) // Clean
+        .fix ("slope", 1.0f)   // 24 dB
+        .fix ("shape", 0.0f)   // Sine
+        .fix ("sync", 1.0f)    // synced to the host
+        .fix ("key", 0.0f);    // no external key
+
+    // Each Lite parameter has its setting's units and choices, so its value passes unchanged.
+    for (const auto& lite : liteParams)
+        map.addBinding (lite.id, lite.id);
     return map;
+}
+
+std::vector<float> expandLiteValues (const std::vector<float>& liteValues)
+{
+    const auto params = makeLiteParams();
+    jassert (liteValues.size() <= params.size());
+
+    std::vector<float> lite;
+    for (size_t i = 0; i < params.size(); ++i)
+        lite.push_back (i < liteValues.size() ? liteValues[i] : params[i].defaultValue);
+
+    const auto map = makeLiteMap();
+    std::vector<float> full (map.defaults.size());
+    map.applyMap (lite.data(), full.data());
+    return full;
 }
 
 PluginDefinition makeDefinition()
@@ -45,19 +91,7 @@ PluginDefinition makeDefinition()
     d.width = 900;
     d.height = 560;
 
-    auto freq = ParamSpec ("freq", "Frequency", 20.0f, 20000.0f, 900.0f, "Hz");
-    freq.scale = ScaleKind::Log;
-    auto res = ParamSpec ("res", "Resonance", 0.0f, 100.0f, 35.0f, "%");
-    res.scale = ScaleKind::Linear;
-    auto depth = ParamSpec ("depth", "Depth", 0.0f, 5.0f, 2.0f, "oct");
-    depth.scale = ScaleKind::Linear;
-    const auto note =
-        ParamSpec ("div", "Note", juce::StringArray{"4 bars", "2 bars", "1 bar", "1/2", "1/4", "1/8", "1/8 T", "1/16"}, 4);
-    auto mix = ParamSpec ("mix", "Mix", 0.0f, 100.0f, 100.0f, "%");
-    mix.scale = ScaleKind::Linear;
-    const auto bypass = ParamSpec ("bypass", "Bypass");
-
-    d.params = {freq, res, depth, note, mix, bypass};
+    d.params = makeLiteParams();
 
     d.engineHandlesBypass = true;
     d.hasSidechain = false;

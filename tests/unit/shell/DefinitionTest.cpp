@@ -45,6 +45,8 @@ TEST (Definition, LiteDeclaresItsSixParametersFlagsAndSize)
     EXPECT_TRUE (d.engineHandlesBypass);
     EXPECT_FALSE (d.hasSidechain || d.wantsMidi || d.outputOnly || d.noAudio);
 
+    // What hosts see, written out: the Lite takes all but the names from the engine's table, so
+    // a change there that would reach the host or a saved project fails here.
     using T = ParamSpec::Type;
     using S = kq::ScaleKind;
     const ParamRow rows[] = {

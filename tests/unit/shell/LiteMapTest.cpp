@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 namespace s = rendax::setting;
@@ -57,12 +59,83 @@ TEST (LiteMap, BindsSixValuesAndFixesTheRest)
     }
 }
 
+// Each Lite value is copied unchanged, so the setting it lands in must read it the same way.
+TEST (LiteMap, EachLiteValueLandsInASettingOfTheSameRangeAndChoices)
+{
+    const auto map = kq::makeLiteMap();
+    const auto lite = kq::makeLiteParams();
+    const auto table = rendax::makeParams();
+
+    for (size_t i = 0; i < lite.size(); ++i)
+    {
+        SCOPED_TRACE (lite[i].id);
+        std::vector<float> values (lite.size(), -1.0f);
+        values[i] = -12345.0f;
+        const auto full = expand (map, values);
+        const auto landed = std::find (full.begin(), full.end(), -12345.0f);
+        ASSERT_NE (landed, full.end());
+        const auto& setting = table[(size_t) (landed - full.begin())];
+
+        EXPECT_EQ (setting.id, lite[i].id);
+        EXPECT_EQ (setting.type, lite[i].type);
+        EXPECT_EQ (setting.minValue, lite[i].minValue);
+        EXPECT_EQ (setting.maxValue, lite[i].maxValue);
+        EXPECT_EQ (setting.unit, lite[i].unit);
+        EXPECT_EQ (setting.choices, lite[i].choices);
+    }
+}
+
+kq::ParamMap smallMap()
+{
+    const std::vector<kq::ParamSpec> lite{{"x", "X", 0, 1, 0, ""}, {"y", "Y", 0, 1, 0, ""}};
+    const std::vector<kq::ParamSpec> full{{"a", "A", 0, 9, 1, ""}, {"b", "B", 0, 9, 2, ""}, {"c", "C", 0, 9, 3, ""}};
+    return kq::ParamMap (lite, full);
+}
+
 TEST (LiteMap, LaterBindingToTheSameSettingWins)
 {
-    kq::ParamMap map;
-    map.defaults = {1, 2, 3};
-    map.addBinding (0, 1).addBinding (1, 1);
+    auto map = smallMap();
+    map.addBinding ("x", "b").addBinding ("y", "b");
     EXPECT_EQ (expand (map, {10, 20}), (std::vector<float>{1, 20, 3}));
+}
+
+TEST (LiteMap, UnknownIdsAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        void (*build) (kq::ParamMap&);
+    };
+    const Case cases[] = {
+        {"binding from an unknown Lite id", [] (kq::ParamMap& m) { m.addBinding ("z", "a"); }},
+        {"binding to an unknown setting", [] (kq::ParamMap& m) { m.addBinding ("x", "d"); }},
+        {"ids are case-sensitive", [] (kq::ParamMap& m) { m.addBinding ("x", "A"); }},
+        {"fixing an unknown setting", [] (kq::ParamMap& m) { m.fix ("d", 7); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto map = smallMap();
+        c.build (map);
+        EXPECT_TRUE (map.bindings.empty());
+        EXPECT_EQ (expand (map, {10, 20}), (std::vector<float>{1, 2, 3}));
+    }
+
+    // The known ids of the same map still work after a refusal.
+    auto map = smallMap();
+    map.addBinding ("z", "a").addBinding ("y", "c").fix ("d", 7).fix ("a", 5);
+    EXPECT_EQ (expand (map, {10, 20}), (std::vector<float>{5, 2, 20}));
+}
+
+TEST (LiteMap, ExpandsLiteValuesWithTheLiteDefaultsForMissingOnes)
+{
+    const auto map = kq::makeLiteMap();
+    const std::vector<float> defaults{900, 35, 2, 4, 100, 0};
+
+    EXPECT_EQ (kq::expandLiteValues ({}), expand (map, defaults));
+    EXPECT_EQ (kq::expandLiteValues ({1000, 50}), expand (map, {1000, 50, 2, 4, 100, 0}));
+    EXPECT_EQ (kq::expandLiteValues ({1000, 50, 3.5f, 7, 25, 1}), expand (map, {1000, 50, 3.5f, 7, 25, 1}));
 }
 
 struct LiteOverProbe : ::testing::Test
