@@ -15,10 +15,12 @@
 // bits of each engine case, to compare builds and machines (they must agree to the bit).
 
 #include <engine/RendaxEngine.h>
+#include <vst3/Source/LiteMap.h>
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -51,17 +53,13 @@ const juce::AudioBuffer<float>& noiseAt (double rate)
     return *slot;
 }
 
-/** The Lite's settings: the table defaults with its fixed choices. */
+/** The Lite's settings at its defaults, through the product's own Lite map. */
 std::array<float, rendax::setting::count> liteSettings()
 {
-    namespace setting = rendax::setting;
-    auto s = rendax::settingDefaults();
-    s[setting::type] = 0.0f;    // LP
-    s[setting::circuit] = 0.0f; // Clean
-    s[setting::slope] = 1.0f;   // 24 dB
-    s[setting::shape] = 0.0f;   // Sine
-    s[setting::sync] = 1.0f;
-    s[setting::key] = 0.0f;
+    const auto full = kq::expandLiteValues ({});
+    std::array<float, rendax::setting::count> s{};
+    jassert (full.size() == s.size());
+    std::copy (full.begin(), full.end(), s.begin());
     return s;
 }
 
