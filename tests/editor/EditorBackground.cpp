@@ -2,6 +2,8 @@
 // page, so the web view shows only what it draws of its own. From the moment its window is
 // shown until WebKit has loaded a document, the web view's whole area must be the editor's
 // background colour: never WebKit's white, the GTK theme's window colour or what lay there before.
+#include "TestApp.h"
+
 #include <KqShell/ShellEditor.h>
 #include <KqShell/ShellProcessor.h>
 
@@ -162,33 +164,6 @@ private:
     // The commonest colour other than the background, each time it changes, and when.
     std::vector<std::pair<juce::Colour, juce::uint32>> offColours;
 };
-
-class BackgroundTestApp final : public juce::JUCEApplication
-{
-public:
-    const juce::String getApplicationName() override { return "Editor background test"; }
-    const juce::String getApplicationVersion() override { return "1"; }
-
-    void initialise (const juce::String&) override
-    {
-        run = std::make_unique<BackgroundTest>();
-        run->onFinished = [this] (bool passed)
-        {
-            setApplicationReturnValue (passed ? 0 : 1);
-            juce::MessageManager::callAsync ([] { juce::JUCEApplication::quit(); });
-        };
-    }
-
-    void shutdown() override { run.reset(); }
-
-private:
-    std::unique_ptr<BackgroundTest> run;
-};
 } // namespace
 
-// Also started as the web view's child process, which JUCE's application start recognises.
-int main (int argc, char* argv[])
-{
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new BackgroundTestApp(); };
-    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
-}
+int main (int argc, char* argv[]) { return kqtest::runTestApp<BackgroundTest> ("Editor background test", argc, argv); }

@@ -1,6 +1,8 @@
 // Opens the real editor with the stored page under X, waits for the page's "ready" and checks,
 // through the web view, the state push, a change sent from the page, the served files and that
 // the view cannot be navigated away from the stored page.
+#include "TestApp.h"
+
 #include <KqShell/ShellEditor.h>
 #include <KqShell/ShellProcessor.h>
 #include <KqShell/WindowCheck.h>
@@ -445,34 +447,6 @@ private:
     juce::ChildProcess screenshot;
     GestureCounter gestures;
 };
-
-class EndToEndApp final : public juce::JUCEApplication
-{
-public:
-    const juce::String getApplicationName() override { return "Editor end-to-end"; }
-    const juce::String getApplicationVersion() override { return "1"; }
-
-    void initialise (const juce::String&) override
-    {
-        run = std::make_unique<EndToEnd>();
-        run->onFinished = [this] (bool passed)
-        {
-            setApplicationReturnValue (passed ? 0 : 1);
-            juce::MessageManager::callAsync ([] { juce::JUCEApplication::quit(); });
-        };
-    }
-
-    void shutdown() override { run.reset(); }
-
-private:
-    std::unique_ptr<EndToEnd> run;
-};
 } // namespace
 
-// The program's own main: JUCE's application start also runs this program as the web view's
-// child process when it is started with the web view's command line.
-int main (int argc, char* argv[])
-{
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new EndToEndApp(); };
-    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
-}
+int main (int argc, char* argv[]) { return kqtest::runTestApp<EndToEnd> ("Editor end-to-end", argc, argv); }

@@ -2,6 +2,8 @@
 // under X: the web view's native window lies exactly where the editor shows it, with the
 // notice strip above it fully painted; after "Mute audio input" is unticked, the strip goes,
 // the window shrinks by the strip's height and the web view's window follows the editor up.
+#include "TestApp.h"
+
 #include <KqShell/ShellEditor.h>
 #include <KqShell/ShellProcessor.h>
 
@@ -155,33 +157,6 @@ private:
     juce::uint32 started = 0, phaseStarted = 0;
     int failures = 0, heightWithNotice = 0, editorTopWithNotice = 0;
 };
-
-class WindowTestApp final : public juce::JUCEApplication
-{
-public:
-    const juce::String getApplicationName() override { return "Standalone window test"; }
-    const juce::String getApplicationVersion() override { return "1"; }
-
-    void initialise (const juce::String&) override
-    {
-        run = std::make_unique<WindowTest>();
-        run->onFinished = [this] (bool passed)
-        {
-            setApplicationReturnValue (passed ? 0 : 1);
-            juce::MessageManager::callAsync ([] { juce::JUCEApplication::quit(); });
-        };
-    }
-
-    void shutdown() override { run.reset(); }
-
-private:
-    std::unique_ptr<WindowTest> run;
-};
 } // namespace
 
-// Also started as the web view's child process, which JUCE's application start recognises.
-int main (int argc, char* argv[])
-{
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new WindowTestApp(); };
-    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
-}
+int main (int argc, char* argv[]) { return kqtest::runTestApp<WindowTest> ("Standalone window test", argc, argv); }
