@@ -1,5 +1,7 @@
 #include "Modulation.h"
 
+#include <iterator>
+
 namespace rendax
 {
 
@@ -44,7 +46,7 @@ void Modulation::beginModulationBlock (const BlockInputs& in) noexcept
     double beats = 0.0;
     if (s.isOn (setting::sync))
     {
-        beats = DIVS[s.choice (setting::div, 7)];
+        beats = DIVS[s.choice (setting::div, (int) std::size (DIVS) - 1)];
         rate = tempo / 60.0 / beats;
     }
     else
