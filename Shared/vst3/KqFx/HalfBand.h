@@ -32,7 +32,7 @@ struct HalfBandDesign
     double beta;
 };
 
-/** The 8x converter's three stages, host rate outward: a long, steep one at the host rate, where
+/** The 8x converter's three stages, from the host rate up: a long, steep one at the host rate, where
     the mirror lies close above 20 kHz, and two short ones above, where it lies far. */
 constexpr HalfBandDesign OVERSAMPLER_STAGES[3] = {{71, 10.5}, {15, 13.0}, {11, 12.0}};
 
@@ -79,8 +79,8 @@ namespace halfband
 */
 struct Oversampler
 {
-    static constexpr int D1 = 36; // coefficients of the host-rate stage, and its delay in host samples
-    static constexpr int D2 = 8;  // coefficients of the 2x stage, and its delay in 2x samples
+    static constexpr int D1 = 36; // coefficients of the host-rate stage, and its delay each way in host samples
+    static constexpr int D2 = 8;  // coefficients of the 2x stage, and its delay each way in 2x samples
 
     // Ring sizes: powers of two, each past what its sums reach back.
     static constexpr int X_RING = 128;  // host-rate input
@@ -92,6 +92,8 @@ struct Oversampler
 
     /** The counters wrap at a multiple of every ring, so the rings never see the wrap. */
     static constexpr int COUNTER_MASK = 65535;
+    static_assert ((COUNTER_MASK + 1) % X_RING == 0 && (COUNTER_MASK + 1) % W_RING == 0 && (COUNTER_MASK + 1) % BX_RING == 0 &&
+                   (COUNTER_MASK + 1) % BW_RING == 0);
 
     const double* hb = nullptr;
     const double* hb2 = nullptr;
@@ -156,13 +158,14 @@ struct Oversampler
     (3 host samples) late. */
 struct OversamplerMore
 {
-    static constexpr int D3 = 6; // coefficients of the 4x stage, and its delay in 4x samples
+    static constexpr int D3 = 6; // coefficients of the 4x stage, and its delay each way in 4x samples
 
     static constexpr int X_RING = 32; // 4x input
     static constexpr int W_RING = 64; // 8x results of fn
     static constexpr int XM = X_RING - 1, WM = W_RING - 1;
     static_assert (X_RING >= 2 * D3 && W_RING >= 4 * D3);
     static constexpr int COUNTER_MASK = Oversampler::COUNTER_MASK;
+    static_assert ((COUNTER_MASK + 1) % X_RING == 0 && (COUNTER_MASK + 1) % W_RING == 0);
 
     const double* hb3 = nullptr;
     double x[X_RING]{};
