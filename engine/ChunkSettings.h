@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RendaxChoices.h"
 #include "RendaxParams.h"
 
 #include <array>
@@ -37,6 +38,13 @@ struct ChunkSettings
         double x = v[(size_t) index];
         x = x < 0.0 ? 0.0 : (x > (double) last ? (double) last : x);
         return (int) std::nearbyint (x);
+    }
+
+    /** The same for a menu whose choices are named: held within 0..last. */
+    template <typename Choice>
+    Choice choice (int index, Choice last) const noexcept
+    {
+        return (Choice) choice (index, (int) last);
     }
 };
 

@@ -1,6 +1,8 @@
 #include "FilterCircuits.h"
 #include "GlidingValues.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 
 namespace rendax::circuits
@@ -35,15 +37,13 @@ void buildBiteTable (HermiteTable& table)
 
 void CutoffTable::build (double sampleRate)
 {
-    constexpr double pi = 3.141592653589793;
-
     lnLow = std::log (F_LOW);
     const double top = std::min (0.475 * sampleRate, F_TOP);
     gScale = (double) GT / (std::log (top) - lnLow);
 
     gt.assign ((size_t) GT + 2, 0.0);
     for (int i = 0; i <= GT + 1; ++i)
-        gt[(size_t) i] = std::tan ((pi / sampleRate) * std::exp (i / gScale + lnLow));
+        gt[(size_t) i] = std::tan ((juce::MathConstants<double>::pi / sampleRate) * std::exp (i / gScale + lnLow));
 }
 
 } // namespace rendax::circuits
@@ -55,9 +55,9 @@ void computeTargets (const ChunkSettings& s, double* tv) noexcept
 {
     using namespace glide;
 
-    const int t = s.choice (setting::type, 4);
-    const int sl = s.choice (setting::slope, 1);
-    const int c = s.choice (setting::circuit, 2);
+    const FilterType t = s.choice (setting::type, FilterType::peak);
+    const Slope sl = s.choice (setting::slope, Slope::slope24);
+    const Circuit c = s.choice (setting::circuit, Circuit::bite);
     const double d = s[setting::drive] / 100.0;
     const double res = s[setting::res];
 
@@ -66,15 +66,15 @@ void computeTargets (const ChunkSettings& s, double* tv) noexcept
     tv[MB] = dampingFromResonance (0.0, sl) * SMIX[t][2] + tv[K_] * SMIX[t][1];
     tv[ML] = SMIX[t][3];
     tv[KIN] = 4.0 * d;
-    tv[W24] = sl == 1 ? 1.0 : 0.0;
+    tv[W24] = sl == Slope::slope24 ? 1.0 : 0.0;
 
-    if (c == 1)
+    if (c == Circuit::ladder)
     {
         tv[XF] = 1.0;
     }
     else
     {
-        tv[BT] = c == 2 ? 1.0 : 0.0;
+        tv[BT] = c == Circuit::bite ? 1.0 : 0.0;
         tv[XF] = 0.0;
     }
 

@@ -1,5 +1,7 @@
 #include "Modulation.h"
 
+#include <iterator>
+
 namespace rendax
 {
 
@@ -10,7 +12,7 @@ void Modulation::prepare() noexcept
     lfo = {};
     lfoPh = 0.0;
     lfoCyc = 0;
-    si = 0;
+    si = LfoShape::sine;
     lo0 = lo1 = 0.0;
     envPk = envRaw = envNow = 0.0;
     for (auto& v : ring)
@@ -28,10 +30,15 @@ void Modulation::reset() noexcept
         lfoPh = 0.0;
 }
 
-void Modulation::beginModulationBlock (int n, const ChunkSettings& s, const kq::HostInfo& host, double sr, const double* cv,
-                                       const double* tv, bool keyed, const double* keyL, const double* keyR, const double* left,
-                                       const double* right, bool snapBlock, double cutoffLnLow, double cutoffScale) noexcept
+void Modulation::beginModulationBlock (const BlockInputs& in) noexcept
 {
+    const int n = in.n;
+    const ChunkSettings& s = *in.settings;
+    const kq::HostInfo& host = *in.host;
+    const double sr = in.sampleRate;
+    const double* cv = in.cv;
+    const double* tv = in.tv;
+
     // A host tempo that is not a positive number counts as absent.
     const bool hostTempo = host.hasBpm && std::isfinite (host.bpm) && host.bpm > 0.0;
     const double tempo = hostTempo ? host.bpm : s[setting::tempo];
@@ -39,7 +46,7 @@ void Modulation::beginModulationBlock (int n, const ChunkSettings& s, const kq::
     double beats = 0.0;
     if (s.isOn (setting::sync))
     {
-        beats = DIVS[s.choice (setting::div, 7)];
+        beats = DIVS[s.choice (setting::div, (int) std::size (DIVS) - 1)];
         rate = tempo / 60.0 / beats;
     }
     else
@@ -51,7 +58,7 @@ void Modulation::beginModulationBlock (int n, const ChunkSettings& s, const kq::
     w = edge > 0.0 ? std::min (0.25, edge) : 0.0;
 
     dec = std::exp (-1.0 / (JUMP_FADE_S * sr));
-    const int newShape = s.choice (setting::shape, 6);
+    const LfoShape newShape = s.choice (setting::shape, LfoShape::drift);
 
     const double ppqA = host.ppq - DIN / sr * tempo / 60.0;
 
@@ -93,7 +100,7 @@ void Modulation::beginModulationBlock (int n, const ChunkSettings& s, const kq::
     }
 
     const double offset = cv[glide::OFF];
-    if (lock && !wasLocked && !snapBlock)
+    if (lock && !wasLocked && !in.snapBlock)
     {
         double ph0R, phR;
         std::uint32_t cyc0R, cycR;
@@ -115,18 +122,18 @@ void Modulation::beginModulationBlock (int n, const ChunkSettings& s, const kq::
 
     stereo = cv[glide::OFF] > 0.0 || tv[glide::OFF] > 0.0;
 
-    ext = s.isOn (setting::key) && keyed;
-    eL = ext ? keyL : left;
-    eR = ext ? keyR : right;
+    ext = s.isOn (setting::key) && in.keyed;
+    eL = ext ? in.keyL : in.left;
+    eR = ext ? in.keyR : in.right;
 
     const double attack = s[setting::attack], release = s[setting::release];
-    aAt = 1.0 - std::exp (-1000.0 / (attack * sr));
-    aRe = 1.0 - std::exp (-1000.0 / (release * sr));
-    aSm = 1.0 - std::exp (-1000.0 / sr);
-    pkDec = std::exp (-100.0 / sr);
+    aAt = 1.0 - std::exp (-MS_PER_S / (attack * sr));
+    aRe = 1.0 - std::exp (-MS_PER_S / (release * sr));
+    aSm = 1.0 - std::exp (-SMOOTHER_PER_S / sr);
+    pkDec = std::exp (-PEAK_RELEASE_PER_S / sr);
 
-    lnLow = cutoffLnLow;
-    gScale = cutoffScale;
+    lnLow = in.cutoffLnLow;
+    gScale = in.cutoffScale;
     c8 = gScale * std::log (2.0);
 
     lastUL = lastUR = lastLV = lastRV = 0.0;

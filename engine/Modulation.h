@@ -1,9 +1,12 @@
 #pragma once
 
 #include "ChunkSettings.h"
+#include "FilterCircuits.h"
 #include "GlidingValues.h"
+#include "RendaxChoices.h"
 
 #include <KqFx/Engine.h>
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,14 +17,19 @@ namespace rendax
 
 namespace modulation
 {
-    constexpr int DIN = 41;                  // lag of LFO and follower: the sound's way into the oversampler
-    constexpr double EDGE_S = 0.002;         // duration of the jumps of the saws, square and S&H
-    constexpr double LOCK_GLIDE_S = 0.015;   // time constant of a locked LFO closing a gap to the song
-    constexpr double JUMP_FADE_S = 0.005;    // time constant of the jump offsets' decay
-    constexpr double TINY_STEP = 1e-7;       // smaller gaps are taken whole, smaller offsets dropped
-    constexpr double PEAK_RELEASE_S = 0.010; // held peak's decay
-    constexpr double SMOOTHER_S = 0.001;     // last envelope stage
+    constexpr int DIN = 41;                // lag of LFO and follower: the sound's way into the oversampler
+    constexpr double EDGE_S = 0.002;       // duration of the jumps of the saws, square and S&H
+    constexpr double LOCK_GLIDE_S = 0.015; // time constant of a locked LFO closing a gap to the song
+    constexpr double JUMP_FADE_S = 0.005;  // time constant of the jump offsets' decay
+    constexpr double TINY_STEP = 1e-7;     // smaller gaps are taken whole, smaller offsets dropped
+    // The envelope's fixed stages as rates (1 / time constant), written as the script twin
+    // writes them: 1 / (0.010 * rate) would round differently from 100 / rate.
+    constexpr double PEAK_RELEASE_PER_S = 100.0; // held peak's decay: 10 ms
+    constexpr double SMOOTHER_PER_S = 1000.0;    // last envelope stage: 1 ms
+    constexpr double MS_PER_S = 1000.0;          // attack and release are set in ms
     constexpr std::uint32_t CYCLE_MASK = 0xfffff;
+    constexpr int RING = 64; // the follower's input history: enough for the lag DIN
+    static_assert (DIN < RING && (RING & (RING - 1)) == 0);
 
     /** LFO period in quarter notes for each Note choice, "4 bars" to "1/16". */
     constexpr double DIVS[8] = {16.0, 8.0, 4.0, 2.0, 1.0, 0.5, 1.0 / 3.0, 0.25};
@@ -39,29 +47,29 @@ namespace modulation
         return (double) h / 2147483648.0 - 1.0;
     }
 
-    /** The LFO's value (-1..1) for shape 0..6 at phase ph of cycle n, with jumps w cycles wide;
-        any other shape is Drift. */
-    inline double lfoWave (int shape, double ph, std::uint32_t n, double w) noexcept
+    /** The LFO's value (-1..1) for a shape at phase ph of cycle n, with jumps w cycles wide;
+        any value past the last shape is Drift. */
+    inline double lfoWave (LfoShape shape, double ph, std::uint32_t n, double w) noexcept
     {
         switch (shape)
         {
-            case 0:
-                return std::sin (2.0 * 3.141592653589793 * ph);
-            case 1:
+            case LfoShape::sine:
+                return std::sin (2.0 * juce::MathConstants<double>::pi * ph);
+            case LfoShape::triangle:
             {
                 const double a = ph + 0.25;
                 const double f = a - std::floor (a);
                 return 1.0 - 4.0 * std::abs (f - 0.5);
             }
-            case 2:
+            case LfoShape::sawUp:
                 if (ph < 1.0 - w)
                     return -1.0 + 2.0 * ph / (1.0 - w);
                 return 1.0 - 2.0 * (ph - (1.0 - w)) / w;
-            case 3:
+            case LfoShape::sawDown:
                 if (ph < 1.0 - w)
                     return 1.0 - 2.0 * ph / (1.0 - w);
                 return -1.0 + 2.0 * (ph - (1.0 - w)) / w;
-            case 4:
+            case LfoShape::square:
                 if (ph < w)
                     return -1.0 + 2.0 * ph / w;
                 if (ph < 0.5)
@@ -69,7 +77,7 @@ namespace modulation
                 if (ph < 0.5 + w)
                     return 1.0 - 2.0 * (ph - 0.5) / w;
                 return -1.0;
-            case 5:
+            case LfoShape::sampleAndHold:
             {
                 const double b = hash (n);
                 if (ph < w)
@@ -79,6 +87,7 @@ namespace modulation
                 }
                 return b;
             }
+            case LfoShape::drift:
             default:
             {
                 const double a = hash (n);
@@ -108,11 +117,11 @@ struct Modulation
     };
 
     SongPhase lfo;
-    double lfoPh = 0.0;          // phase at which the last chunk ended
-    std::uint32_t lfoCyc = 0;    // number of the current cycle, modulo 2^20
-    int si = 0;                  // shape in use
-    double lo0 = 0.0, lo1 = 0.0; // jump offsets of the left and right LFO values
-    double ring[64]{};           // the follower's input history
+    double lfoPh = 0.0;              // phase at which the last chunk ended
+    std::uint32_t lfoCyc = 0;        // number of the current cycle, modulo 2^20
+    LfoShape si = LfoShape::sine;    // shape in use
+    double lo0 = 0.0, lo1 = 0.0;     // jump offsets of the left and right LFO values
+    double ring[modulation::RING]{}; // the follower's input history
     int rw = 0;
     double envPk = 0.0, envRaw = 0.0, envNow = 0.0;
 
@@ -135,14 +144,29 @@ struct Modulation
     /** Clears the follower and the offsets; the LFO keeps its phase, cycle and shape. */
     void reset() noexcept;
 
-    /** The chunk's rate, edge, increment, song lock, cycle, shape change and follower set-up.
-        cv and tv are the gliding values at the chunk's start; left and right are the chunk's
-        input, read as the key when no side-chain serves. */
-    void beginModulationBlock (int n, const ChunkSettings& s, const kq::HostInfo& host, double sampleRate, const double* cv,
-                               const double* tv, bool keyed, const double* keyL, const double* keyR, const double* left,
-                               const double* right, bool snapBlock, double cutoffLnLow, double cutoffScale) noexcept;
+    /** What a chunk's set-up reads. The pointers are the caller's and must outlive the chunk. */
+    struct BlockInputs
+    {
+        int n = 0; // host samples in the chunk
+        const ChunkSettings* settings = nullptr;
+        const kq::HostInfo* host = nullptr;
+        double sampleRate = 0.0;
+        const double* cv = nullptr;   // gliding values at the chunk's start
+        const double* tv = nullptr;   // their targets
+        bool keyed = false;           // a side-chain serves
+        const double* keyL = nullptr; // the side-chain's chunk
+        const double* keyR = nullptr;
+        const double* left = nullptr; // the chunk's input, the key when no side-chain serves
+        const double* right = nullptr;
+        bool snapBlock = false;   // the chunk took its targets at once
+        double cutoffLnLow = 0.0; // the cutoff table's ln F_LOW
+        double cutoffScale = 1.0; // and its cells per unit of ln f
+    };
 
-    /** One sample: the follower and LFO step, giving both cutoff positions (0..4096). cv holds
+    /** The chunk's rate, edge, increment, song lock, cycle, shape change and follower set-up. */
+    void beginModulationBlock (const BlockInputs& in) noexcept;
+
+    /** One sample: the follower and LFO step, giving both cutoff positions (0..GT). cv holds
         this sample's gliding values. */
     inline Positions modulateSample (int i, const double* cv) noexcept
     {
@@ -150,8 +174,8 @@ struct Modulation
 
         const double m = std::max (std::abs (eL[i]), std::abs (eR[i]));
         ring[rw] = m;
-        const double src = ring[(rw - DIN) & 63] * cv[glide::SENS];
-        rw = (rw + 1) & 63;
+        const double src = ring[(rw - DIN) & (RING - 1)] * cv[glide::SENS];
+        rw = (rw + 1) & (RING - 1);
 
         envPk = src > envPk ? src : envPk * pkDec;
         envRaw += (envPk > envRaw ? aAt : aRe) * (envPk - envRaw);
@@ -213,7 +237,8 @@ private:
     {
         if (!(u > 0.0))
             return 0.0;
-        return u > 4096.0 ? 4096.0 : u;
+        constexpr auto top = (double) circuits::GT;
+        return u > top ? top : u;
     }
 
     /** The right channel's phase and cycle for a left phase and cycle. */

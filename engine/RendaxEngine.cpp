@@ -32,16 +32,14 @@ template <int Variant>
 EngineT<Variant>::EngineT() : defaults (settingDefaults())
 {
     // Built once per process by the first engine, then shared read-only by all of them.
-    static const std::vector<double> HB = kq::fx::designHalfBand (71, 10.5);
-    static const std::vector<double> HB2 = kq::fx::designHalfBand (15, 13.0);
-    static const std::vector<double> HB3 = kq::fx::designHalfBand (11, 12.0);
+    static const kq::fx::OversamplerTaps taps = kq::fx::designOversamplerTaps();
     // The ladder's curve keeps a constant of its own; its one-time set-up (a guard that may
     // wait) runs here, never in the first chunk on the audio thread.
     (void) circuits::BEND_T3();
 
-    over.hb = HB.data();
-    over.hb2 = HB2.data();
-    over.hb3 = HB3.data();
+    over.hb = taps.hb.data();
+    over.hb2 = taps.hb2.data();
+    over.hb3 = taps.hb3.data();
     over.reset();
 }
 
@@ -81,14 +79,14 @@ int EngineT<Variant>::circuitNow() const noexcept
 {
     const double xf = cv[glide::XF], bt = cv[glide::BT];
     if (xf >= 1.0)
-        return 1;
+        return Circuit::ladder;
     if (xf > 0.0)
-        return -1;
+        return circuitChanging;
     if (bt >= 1.0)
-        return 2;
+        return Circuit::bite;
     if (bt > 0.0)
-        return -1;
-    return 0;
+        return circuitChanging;
+    return Circuit::clean;
 }
 
 namespace
@@ -131,15 +129,35 @@ void EngineT<Variant>::processDouble (double* left, double* right, int n)
 {
     settings.read (params, defaults);
     computeTargets();
+    const bool snapBlock = takeTargetsIfSnapping();
+    const bool moving = planGlides (n);
 
-    const bool snapBlock = snap;
-    if (snap)
-    {
-        cv = tv;
-        mod.si = settings.choice (setting::shape, 6);
-        snap = false;
-    }
+    filters.selectCircuits (cv.data(), tv.data());
+    beginModulation (left, right, n, snapBlock);
 
+    interleave (left, right, n);
+    filterOversampled (n, moving);
+    deinterleave (left, right, n);
+
+    finishGlides();
+    mod.endModulationBlock();
+    publishTelemetry();
+}
+
+template <int Variant>
+bool EngineT<Variant>::takeTargetsIfSnapping() noexcept
+{
+    if (!snap)
+        return false;
+    cv = tv;
+    mod.si = settings.choice (setting::shape, LfoShape::drift);
+    snap = false;
+    return true;
+}
+
+template <int Variant>
+bool EngineT<Variant>::planGlides (int n) noexcept
+{
     const double glideShare = 1.0 - std::exp (-n / (glideSeconds * sampleRate));
     bool moving = false;
     for (size_t j = 0; j < cv.size(); ++j)
@@ -151,17 +169,53 @@ void EngineT<Variant>::processDouble (double* left, double* right, int n)
         dv[j] = (end - cv[j]) / n;
         moving = moving || isNonZero (dv[j]);
     }
+    return moving;
+}
 
-    filters.selectCircuits (cv.data(), tv.data());
-    mod.beginModulationBlock (n, settings, host, sampleRate, cv.data(), tv.data(), keyed, keyL.data(), keyR.data(), left, right,
-                              snapBlock, cutoff.lnLow, cutoff.gScale);
+template <int Variant>
+void EngineT<Variant>::beginModulation (const double* left, const double* right, int n, bool snapBlock) noexcept
+{
+    Modulation::BlockInputs in;
+    in.n = n;
+    in.settings = &settings;
+    in.host = &host;
+    in.sampleRate = sampleRate;
+    in.cv = cv.data();
+    in.tv = tv.data();
+    in.keyed = keyed;
+    in.keyL = keyL.data();
+    in.keyR = keyR.data();
+    in.left = left;
+    in.right = right;
+    in.snapBlock = snapBlock;
+    in.cutoffLnLow = cutoff.lnLow;
+    in.cutoffScale = cutoff.gScale;
+    mod.beginModulationBlock (in);
+}
 
+template <int Variant>
+void EngineT<Variant>::interleave (const double* left, const double* right, int n) noexcept
+{
     for (int i = 0; i < n; ++i)
     {
         chunk[(size_t) (2 * i)] = left[i];
         chunk[(size_t) (2 * i + 1)] = right[i];
     }
+}
 
+template <int Variant>
+void EngineT<Variant>::deinterleave (double* left, double* right, int n) const noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = chunk[(size_t) (2 * i)];
+        right[i] = chunk[(size_t) (2 * i + 1)];
+    }
+}
+
+template <int Variant>
+void EngineT<Variant>::filterOversampled (int n, bool moving) noexcept
+{
     using Run = void (EngineT::*) (const double*, double*, int, bool) noexcept;
     static constexpr Run runs[16] = {
         &EngineT::runSamples<false, false, false, false>, &EngineT::runSamples<false, false, false, true>,
@@ -178,16 +232,15 @@ void EngineT<Variant>::processDouble (double* left, double* right, int n)
     const double* sub = upStages (over, chunk.data(), n);
     (this->*runs[which]) (sub, over.results(), n, moving);
     downStages (over, chunk.data(), n);
+}
 
-    for (int i = 0; i < n; ++i)
-    {
-        left[i] = chunk[(size_t) (2 * i)];
-        right[i] = chunk[(size_t) (2 * i + 1)];
-    }
-
+template <int Variant>
+void EngineT<Variant>::finishGlides() noexcept
+{
     cv = ev;
     filters.cleanFilterState (cv.data());
 
+    // A value that went bad starts again from its target, and the next chunk snaps.
     for (size_t j = 0; j < cv.size(); ++j)
     {
         if (!std::isfinite (cv[j]))
@@ -196,9 +249,11 @@ void EngineT<Variant>::processDouble (double* left, double* right, int n)
             snap = true;
         }
     }
+}
 
-    mod.endModulationBlock();
-
+template <int Variant>
+void EngineT<Variant>::publishTelemetry() noexcept
+{
     TelemetrySnapshot now;
     now.cutL = (float) std::exp (cutoff.lnLow + mod.lastUL / cutoff.gScale);
     now.cutR = (float) std::exp (cutoff.lnLow + mod.lastUR / cutoff.gScale);

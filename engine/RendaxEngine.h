@@ -5,6 +5,7 @@
 #include "FilterCircuits.h"
 #include "GlidingValues.h"
 #include "Modulation.h"
+#include "RendaxChoices.h"
 
 #include <KqFx/HalfBand.h>
 #include <KqFx/Processor.h>
@@ -55,8 +56,33 @@ protected:
     template <bool SVF, bool TWO, bool NL, bool LAD>
     void runSamples (const double* sub, double* results, int n, bool moving) noexcept;
 
-    /** Reports the circuit from the gliding values: 0 Clean, 1 Ladder, 2 Bite, -1 while changing. */
+    /** The circuit the gliding values give: a Circuit, or circuitChanging while two cross-fade. */
     int circuitNow() const noexcept;
+
+    // The steps of a chunk, in the order processDouble takes them.
+
+    /** After a reset or a bad value: the values jump to their targets and the LFO takes its shape
+        at once. True when this chunk did so. */
+    bool takeTargetsIfSnapping() noexcept;
+
+    /** Each value's end and per-sample step over the chunk's n samples; true when any moves. */
+    bool planGlides (int n) noexcept;
+
+    /** The modulation's set-up for the chunk. */
+    void beginModulation (const double* left, const double* right, int n, bool snapBlock) noexcept;
+
+    /** The chunk into and out of `chunk`, left and right interleaved. */
+    void interleave (const double* left, const double* right, int n) noexcept;
+    void deinterleave (double* left, double* right, int n) const noexcept;
+
+    /** `chunk` up to 8x, through the circuits that run, and back down in place. */
+    void filterOversampled (int n, bool moving) noexcept;
+
+    /** The values land on their planned ends; the filter memory and any bad value are cleaned. */
+    void finishGlides() noexcept;
+
+    /** The chunk's live values for the page, dropped if the reader holds them. */
+    void publishTelemetry() noexcept;
 
     std::array<double, glide::NP> cv{}; // current values, what the circuits read
     std::array<double, glide::NP> tv{}; // targets

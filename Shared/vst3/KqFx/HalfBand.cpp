@@ -1,5 +1,7 @@
 #include "HalfBand.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 
 namespace kq::fx
@@ -23,8 +25,8 @@ namespace
 
 std::vector<double> designHalfBand (int order, double beta)
 {
-    constexpr double pi = 3.141592653589793;
-    const int count = (order + 1) / 2;
+    constexpr double pi = juce::MathConstants<double>::pi;
+    const int count = halfBandCoefficients (order);
     std::vector<double> c ((size_t) (count > 0 ? count : 0), 0.0);
 
     const double i0Beta = besselI0 (beta);
@@ -45,6 +47,12 @@ std::vector<double> designHalfBand (int order, double beta)
         v *= scale;
 
     return c;
+}
+
+OversamplerTaps designOversamplerTaps()
+{
+    const auto design = [] (const HalfBandDesign& stage) { return designHalfBand (stage.order, stage.beta); };
+    return {design (OVERSAMPLER_STAGES[0]), design (OVERSAMPLER_STAGES[1]), design (OVERSAMPLER_STAGES[2])};
 }
 
 } // namespace kq::fx

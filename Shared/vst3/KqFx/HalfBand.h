@@ -25,6 +25,29 @@ namespace kq::fx
 */
 std::vector<double> designHalfBand (int order, double beta);
 
+/** The order and Kaiser window of one half-band stage. */
+struct HalfBandDesign
+{
+    int order;
+    double beta;
+};
+
+/** The 8x converter's three stages, from the host rate up: a long, steep one at the host rate, where
+    the mirror lies close above 20 kHz, and two short ones above, where it lies far. */
+constexpr HalfBandDesign OVERSAMPLER_STAGES[3] = {{71, 10.5}, {15, 13.0}, {11, 12.0}};
+
+/** The coefficients designHalfBand stores for an order: one per pair of odd taps. */
+constexpr int halfBandCoefficients (int order) noexcept { return (order + 1) / 2; }
+
+/** The three stages' coefficients, for the pointers hb, hb2 and hb3 of the converters below. */
+struct OversamplerTaps
+{
+    std::vector<double> hb, hb2, hb3;
+};
+
+/** Designs OVERSAMPLER_STAGES afresh on every call. */
+OversamplerTaps designOversamplerTaps();
+
 namespace halfband
 {
     /** acc + c[0] * pair (0) + c[1] * pair (1) + ..., added strictly in that order and
@@ -56,15 +79,28 @@ namespace halfband
 */
 struct Oversampler
 {
-    static constexpr int D1 = 36; // coefficients of the host-rate stage (order 71)
-    static constexpr int D2 = 8;  // coefficients of the 2x stage (order 15)
+    static constexpr int D1 = 36; // coefficients of the host-rate stage, and its delay each way in host samples
+    static constexpr int D2 = 8;  // coefficients of the 2x stage, and its delay each way in 2x samples
+
+    // Ring sizes: powers of two, each past what its sums reach back.
+    static constexpr int X_RING = 128;  // host-rate input
+    static constexpr int W_RING = 256;  // 2x samples coming back down out of stage 2
+    static constexpr int BX_RING = 64;  // 2x samples going up into stage 2
+    static constexpr int BW_RING = 128; // 4x samples returned by fn
+    static constexpr int XM = X_RING - 1, WM = W_RING - 1, BXM = BX_RING - 1, BWM = BW_RING - 1;
+    static_assert (X_RING >= 2 * D1 && W_RING >= 4 * D1 && BX_RING >= 2 * D2 && BW_RING >= 4 * D2);
+
+    /** The counters wrap at a multiple of every ring, so the rings never see the wrap. */
+    static constexpr int COUNTER_MASK = 65535;
+    static_assert ((COUNTER_MASK + 1) % X_RING == 0 && (COUNTER_MASK + 1) % W_RING == 0 && (COUNTER_MASK + 1) % BX_RING == 0 &&
+                   (COUNTER_MASK + 1) % BW_RING == 0);
 
     const double* hb = nullptr;
     const double* hb2 = nullptr;
-    double x[128]{};  // host-rate input
-    double w[256]{};  // 2x samples coming back down out of stage 2
-    double bx[64]{};  // 2x samples going up into stage 2
-    double bw[128]{}; // 4x samples returned by fn
+    double x[X_RING]{};
+    double w[W_RING]{};
+    double bx[BX_RING]{};
+    double bw[BW_RING]{};
     int i = 0;
     int j = 0;
 
@@ -86,33 +122,34 @@ struct Oversampler
     {
         using halfband::sumPairs;
 
-        x[i & 127] = v;
-        const double o = sumPairs<D1, double> (hb, [&] (int t) { return x[(i - 36 - t) & 127] + x[(i - 35 + t) & 127]; });
-        const double p0 = x[(i - 36) & 127];
+        x[i & XM] = v;
+        const double o = sumPairs<D1, double> (hb, [&] (int t) { return x[(i - D1 - t) & XM] + x[(i - (D1 - 1) + t) & XM]; });
+        const double p0 = x[(i - D1) & XM];
         const double p1 = 2.0 * o;
 
         for (int h = 0; h < 2; ++h)
         {
-            bx[j & 63] = h == 0 ? p0 : p1;
-            const double o2 = sumPairs<D2, double> (hb2, [&] (int t) { return bx[(j - 8 - t) & 63] + bx[(j - 7 + t) & 63]; });
-            bw[(2 * j) & 127] = fn (bx[(j - 8) & 63]);
-            bw[(2 * j + 1) & 127] = fn (2.0 * o2);
+            bx[j & BXM] = h == 0 ? p0 : p1;
+            const double o2 =
+                sumPairs<D2, double> (hb2, [&] (int t) { return bx[(j - D2 - t) & BXM] + bx[(j - (D2 - 1) + t) & BXM]; });
+            bw[(2 * j) & BWM] = fn (bx[(j - D2) & BXM]);
+            bw[(2 * j + 1) & BWM] = fn (2.0 * o2);
 
-            const int c2 = 2 * (j - 8);
+            const int c2 = 2 * (j - D2);
             const double y2 = halfband::addPairs<double> (
-                0.5 * bw[c2 & 127], hb2, [&] (int t) { return bw[(c2 - 2 * t - 1) & 127] + bw[(c2 + 2 * t + 1) & 127]; },
+                0.5 * bw[c2 & BWM], hb2, [&] (int t) { return bw[(c2 - 2 * t - 1) & BWM] + bw[(c2 + 2 * t + 1) & BWM]; },
                 std::make_index_sequence<D2>{});
-            w[(2 * i + h) & 255] = y2;
+            w[(2 * i + h) & WM] = y2;
             ++j;
         }
 
-        const int c = 2 * (i - 36);
+        const int c = 2 * (i - D1);
         const double y = halfband::addPairs<double> (
-            0.5 * w[c & 255], hb, [&] (int t) { return w[(c - 2 * t - 1) & 255] + w[(c + 2 * t + 1) & 255]; },
+            0.5 * w[c & WM], hb, [&] (int t) { return w[(c - 2 * t - 1) & WM] + w[(c + 2 * t + 1) & WM]; },
             std::make_index_sequence<D1>{});
 
-        i = (i + 1) & 65535;
-        j &= 65535;
+        i = (i + 1) & COUNTER_MASK;
+        j &= COUNTER_MASK;
         return y;
     }
 };
@@ -121,11 +158,18 @@ struct Oversampler
     (3 host samples) late. */
 struct OversamplerMore
 {
-    static constexpr int D3 = 6; // coefficients of the 4x stage (order 11)
+    static constexpr int D3 = 6; // coefficients of the 4x stage, and its delay each way in 4x samples
+
+    static constexpr int X_RING = 32; // 4x input
+    static constexpr int W_RING = 64; // 8x results of fn
+    static constexpr int XM = X_RING - 1, WM = W_RING - 1;
+    static_assert (X_RING >= 2 * D3 && W_RING >= 4 * D3);
+    static constexpr int COUNTER_MASK = Oversampler::COUNTER_MASK;
+    static_assert ((COUNTER_MASK + 1) % X_RING == 0 && (COUNTER_MASK + 1) % W_RING == 0);
 
     const double* hb3 = nullptr;
-    double x[32]{}; // 4x input
-    double w[64]{}; // 8x results of fn
+    double x[X_RING]{};
+    double w[W_RING]{};
     int i = 0;
 
     void reset() noexcept
@@ -140,20 +184,27 @@ struct OversamplerMore
     template <typename Fn>
     KQFX_INLINE double step (double v, Fn&& fn) noexcept
     {
-        x[i & 31] = v;
-        const double o = halfband::sumPairs<D3, double> (hb3, [&] (int t) { return x[(i - 6 - t) & 31] + x[(i - 5 + t) & 31]; });
-        w[(2 * i) & 63] = fn (x[(i - 6) & 31]);
-        w[(2 * i + 1) & 63] = fn (2.0 * o);
+        x[i & XM] = v;
+        const double o =
+            halfband::sumPairs<D3, double> (hb3, [&] (int t) { return x[(i - D3 - t) & XM] + x[(i - (D3 - 1) + t) & XM]; });
+        w[(2 * i) & WM] = fn (x[(i - D3) & XM]);
+        w[(2 * i + 1) & WM] = fn (2.0 * o);
 
-        const int c = 2 * (i - 6);
+        const int c = 2 * (i - D3);
         const double y = halfband::addPairs<double> (
-            0.5 * w[c & 63], hb3, [&] (int t) { return w[(c - 2 * t - 1) & 63] + w[(c + 2 * t + 1) & 63]; },
+            0.5 * w[c & WM], hb3, [&] (int t) { return w[(c - 2 * t - 1) & WM] + w[(c + 2 * t + 1) & WM]; },
             std::make_index_sequence<D3>{});
 
-        i = (i + 1) & 65535;
+        i = (i + 1) & COUNTER_MASK;
         return y;
     }
 };
+
+// The converters' sums are written out for these many coefficients per stage, and each stage
+// delays by as many samples of its lower rate.
+static_assert (halfBandCoefficients (OVERSAMPLER_STAGES[0].order) == Oversampler::D1);
+static_assert (halfBandCoefficients (OVERSAMPLER_STAGES[1].order) == Oversampler::D2);
+static_assert (halfBandCoefficients (OVERSAMPLER_STAGES[2].order) == OversamplerMore::D3);
 
 namespace halfband
 {
@@ -234,7 +285,7 @@ namespace halfband
 template <int MaxBlock, int Lanes>
 struct OversamplerBlock
 {
-    static constexpr int D1 = 36, D2 = 8, D3 = 6;
+    static constexpr int D1 = Oversampler::D1, D2 = Oversampler::D2, D3 = OversamplerMore::D3;
     static constexpr int L = Lanes;
 
     // History, in samples, that each buffer keeps from the previous chunk: what its sums reach back.

@@ -89,13 +89,12 @@ TEST (EngineSound, PeakAtNoResonanceIsTheMeanOfNeighbouringSubSamples)
         Signal signal = input;
         process (engine, signal, s, {512});
 
-        const auto hb = kq::fx::designHalfBand (71, 10.5), hb2 = kq::fx::designHalfBand (15, 13.0),
-                   hb3 = kq::fx::designHalfBand (11, 12.0);
+        const auto taps = kq::fx::designOversamplerTaps();
         kq::fx::Oversampler os;
         kq::fx::OversamplerMore more;
-        os.hb = hb.data();
-        os.hb2 = hb2.data();
-        more.hb3 = hb3.data();
+        os.hb = taps.hb.data();
+        os.hb2 = taps.hb2.data();
+        more.hb3 = taps.hb3.data();
         double previous = 0.0;
         const auto mean = [&previous] (double x)
         {

@@ -78,7 +78,7 @@ TEST (EngineTelemetry, EnginesShareTheHalfBandTables)
     a->prepare (44100.0, 512, 2);
     b->prepare (96000.0, 512, 2);
     EXPECT_EQ (a->over.hb, b->over.hb);
-    EXPECT_EQ (a->over.hb[0], kq::fx::designHalfBand (71, 10.5)[0]);
+    EXPECT_EQ (a->over.hb[0], kq::fx::designOversamplerTaps().hb[0]);
 }
 
 } // namespace

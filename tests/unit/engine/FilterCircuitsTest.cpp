@@ -1,9 +1,13 @@
 #include <engine/FilterCircuits.h>
 #include <engine/GlidingValues.h>
+#include <engine/Modulation.h>
+#include <engine/RendaxChoices.h>
+#include <engine/RendaxParams.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace
@@ -128,6 +132,26 @@ TEST (Circuits, ChoicesRoundToNearestEvenAndClampToTheirRange)
     }
 }
 
+TEST (Circuits, NamedChoicesCoverTheirMenus)
+{
+    // A menu entry without its name would be clamped away by ChunkSettings::choice.
+    struct Case
+    {
+        int setting;
+        int count;
+    };
+    const auto table = rendax::makeParams();
+    const Case cases[] = {
+        {setting::circuit, rendax::Circuit::bite + 1},
+        {setting::type, rendax::FilterType::peak + 1},
+        {setting::slope, rendax::Slope::slope24 + 1},
+        {setting::shape, rendax::LfoShape::drift + 1},
+        {setting::div, (int) std::size (rendax::modulation::DIVS)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (table[(size_t) c.setting].choices.size(), c.count) << table[(size_t) c.setting].id;
+}
+
 TEST (Circuits, TargetsAtTheEndsOfResonanceAndDrive)
 {
     double tv[glide::NP] = {};
@@ -139,9 +163,10 @@ TEST (Circuits, TargetsAtTheEndsOfResonanceAndDrive)
     EXPECT_NEAR (tv[glide::LGO], std::sqrt (4.9) / std::sqrt (17.0), 1e-15); // low-pass make-up over the drive
     EXPECT_EQ (tv[glide::W24], 1.0);
 
-    computeTargets (chunk ({{setting::res, 0}, {setting::type, 4}, {setting::slope, 0}}), tv);
+    computeTargets (
+        chunk ({{setting::res, 0}, {setting::type, rendax::FilterType::peak}, {setting::slope, rendax::Slope::slope12}}), tv);
     EXPECT_NEAR (tv[glide::K_], std::sqrt (2.0), 1e-13);
-    EXPECT_EQ (tv[glide::MB], dampingFromResonance (0.0, 0)); // Peak at 0 %: the band-pass terms cancel
+    EXPECT_EQ (tv[glide::MB], dampingFromResonance (0.0, rendax::Slope::slope12)); // Peak at 0 %: the band-pass terms cancel
     EXPECT_EQ (tv[glide::LK], 0.0);
     EXPECT_EQ (tv[glide::W24], 0.0);
     EXPECT_EQ (tv[glide::MX], 0.5);
@@ -150,13 +175,13 @@ TEST (Circuits, TargetsAtTheEndsOfResonanceAndDrive)
 TEST (Circuits, LadderKeepsBitesShareAndTheOthersSetIt)
 {
     double tv[glide::NP] = {};
-    computeTargets (chunk ({{setting::circuit, 2}}), tv);
+    computeTargets (chunk ({{setting::circuit, rendax::Circuit::bite}}), tv);
     EXPECT_EQ (tv[glide::BT], 1.0);
     EXPECT_EQ (tv[glide::XF], 0.0);
-    computeTargets (chunk ({{setting::circuit, 1}}), tv);
+    computeTargets (chunk ({{setting::circuit, rendax::Circuit::ladder}}), tv);
     EXPECT_EQ (tv[glide::BT], 1.0);
     EXPECT_EQ (tv[glide::XF], 1.0);
-    computeTargets (chunk ({{setting::circuit, 0}}), tv);
+    computeTargets (chunk ({{setting::circuit, rendax::Circuit::clean}}), tv);
     EXPECT_EQ (tv[glide::BT], 0.0);
     EXPECT_EQ (tv[glide::XF], 0.0);
 }

@@ -8,18 +8,9 @@
 
 namespace
 {
-using kq::fx::designHalfBand;
-
-struct Tables
+const kq::fx::OversamplerTaps& tables()
 {
-    std::vector<double> hb = designHalfBand (71, 10.5);
-    std::vector<double> hb2 = designHalfBand (15, 13.0);
-    std::vector<double> hb3 = designHalfBand (11, 12.0);
-};
-
-const Tables& tables()
-{
-    static const Tables t;
+    static const kq::fx::OversamplerTaps t = kq::fx::designOversamplerTaps();
     return t;
 }
 
@@ -60,21 +51,23 @@ TEST (HalfBandDesign, SizesSignsAndUnitGainAtZero)
 {
     struct Case
     {
-        int order;
-        double beta;
-        size_t size;
+        const char* stage;
+        const std::vector<double>* table;
+        size_t size; // what the converters' sums are written out for
     };
-    for (const auto& c : {Case{71, 10.5, 36}, Case{15, 13.0, 8}, Case{11, 12.0, 6}})
+    const auto& t = tables();
+    const Case cases[] = {{"1", &t.hb, 36}, {"2", &t.hb2, 8}, {"3", &t.hb3, 6}};
+    for (const auto& c : cases)
     {
-        const auto h = designHalfBand (c.order, c.beta);
-        ASSERT_EQ (h.size(), c.size);
+        const auto& h = *c.table;
+        ASSERT_EQ (h.size(), c.size) << "stage " << c.stage;
         double sum = 0.0;
-        for (size_t t = 0; t < h.size(); ++t)
+        for (size_t k = 0; k < h.size(); ++k)
         {
-            EXPECT_EQ (h[t] > 0.0, t % 2 == 0) << "order " << c.order << " tap " << t;
-            sum += h[t];
+            EXPECT_EQ (h[k] > 0.0, k % 2 == 0) << "stage " << c.stage << " tap " << k;
+            sum += h[k];
         }
-        EXPECT_NEAR (sum, 0.25, 1e-15) << "order " << c.order;
+        EXPECT_NEAR (sum, 0.25, 1e-15) << "stage " << c.stage;
     }
 }
 

@@ -5,6 +5,7 @@
 namespace
 {
 using namespace enginetest;
+using rendax::LfoShape;
 using rendax::modulation::hash;
 using rendax::modulation::lfoWave;
 
@@ -12,31 +13,33 @@ TEST (Lfo, ShapesAtTheirCorners)
 {
     struct Case
     {
-        int shape;
+        LfoShape shape;
         double ph, w, value;
     };
+    // Edges of 0.02 cycles: the width at 10 Hz.
     const Case cases[] = {
-        {0, 0.0, 0.0, 0.0},      {0, 0.25, 0.0, 1.0},  {0, 0.75, 0.0, -1.0},                       // Sine
-        {1, 0.0, 0.0, 0.0},      {1, 0.25, 0.0, 1.0},  {1, 0.5, 0.0, 0.0},   {1, 0.75, 0.0, -1.0}, // Tri
-        {2, 0.0, 0.02, -1.0},    {2, 0.49, 0.02, 0.0}, {2, 0.98, 0.02, 1.0}, {2, 0.99, 0.02, 0.0}, // Saw up, 10 Hz
-        {3, 0.0, 0.02, 1.0},     {3, 0.49, 0.02, 0.0}, {3, 0.99, 0.02, 0.0},                       // Saw dn
-        {4, 0.0, 0.02, -1.0},    {4, 0.01, 0.02, 0.0}, {4, 0.3, 0.02, 1.0},  {4, 0.51, 0.02, 0.0}, {4, 0.9, 0.02, -1.0}, // Square
-        {7, 0.0, 0.0, hash (9)}, // any other shape is Drift
+        {LfoShape::sine, 0.0, 0.0, 0.0},       {LfoShape::sine, 0.25, 0.0, 1.0},     {LfoShape::sine, 0.75, 0.0, -1.0},
+        {LfoShape::triangle, 0.0, 0.0, 0.0},   {LfoShape::triangle, 0.25, 0.0, 1.0}, {LfoShape::triangle, 0.5, 0.0, 0.0},
+        {LfoShape::triangle, 0.75, 0.0, -1.0}, {LfoShape::sawUp, 0.0, 0.02, -1.0},   {LfoShape::sawUp, 0.49, 0.02, 0.0},
+        {LfoShape::sawUp, 0.98, 0.02, 1.0},    {LfoShape::sawUp, 0.99, 0.02, 0.0},   {LfoShape::sawDown, 0.0, 0.02, 1.0},
+        {LfoShape::sawDown, 0.49, 0.02, 0.0},  {LfoShape::sawDown, 0.99, 0.02, 0.0}, {LfoShape::square, 0.0, 0.02, -1.0},
+        {LfoShape::square, 0.01, 0.02, 0.0},   {LfoShape::square, 0.3, 0.02, 1.0},   {LfoShape::square, 0.51, 0.02, 0.0},
+        {LfoShape::square, 0.9, 0.02, -1.0},   {(LfoShape) 7, 0.0, 0.0, hash (9)}, // any other shape is Drift
     };
     for (const auto& c : cases)
-        EXPECT_NEAR (lfoWave (c.shape, c.ph, 9, c.w), c.value, 1e-12) << "shape " << c.shape << " at " << c.ph;
+        EXPECT_NEAR (lfoWave (c.shape, c.ph, 9, c.w), c.value, 1e-12) << "shape " << (int) c.shape << " at " << c.ph;
 }
 
 TEST (Lfo, RandomShapesWalkTheHashSequence)
 {
     const double w = 0.02;
     // S&H in cycle 0 glides from the level of cycle 1048575 over the edge, then holds its own.
-    EXPECT_EQ (lfoWave (5, 0.0, 0, w), hash (1048575));
-    EXPECT_NEAR (lfoWave (5, 0.01, 0, w), (hash (1048575) + hash (0)) / 2.0, 1e-15);
-    EXPECT_EQ (lfoWave (5, 0.5, 0, w), hash (0));
+    EXPECT_EQ (lfoWave (LfoShape::sampleAndHold, 0.0, 0, w), hash (1048575));
+    EXPECT_NEAR (lfoWave (LfoShape::sampleAndHold, 0.01, 0, w), (hash (1048575) + hash (0)) / 2.0, 1e-15);
+    EXPECT_EQ (lfoWave (LfoShape::sampleAndHold, 0.5, 0, w), hash (0));
     // Drift moves from this cycle's level to the next one's; after 1048575 comes 0.
-    EXPECT_EQ (lfoWave (6, 0.0, 1048575, w), hash (1048575));
-    EXPECT_NEAR (lfoWave (6, 1.0 - 1e-12, 1048575, w), hash (0), 1e-9);
+    EXPECT_EQ (lfoWave (LfoShape::drift, 0.0, 1048575, w), hash (1048575));
+    EXPECT_NEAR (lfoWave (LfoShape::drift, 1.0 - 1e-12, 1048575, w), hash (0), 1e-9);
 
     double lowest = 1.0, highest = -1.0, sum = 0.0;
     for (std::uint32_t n = 0; n < 100000; ++n)
