@@ -47,12 +47,6 @@ export default [
     languageOptions: { globals: globals.audioWorklet }
   },
   {
-    // Still written with var and function expressions; they are converted next, and
-    // until then only the dialect rules are off for them.
-    files: ['Shared/web/kq-host.js', 'Shared/web/kq-lite.js', 'web/rendax-lite.js'],
-    rules: { 'no-var': 'off', 'prefer-const': 'off', 'prefer-arrow-callback': 'off' }
-  },
-  {
     files: ['**/*.mjs'],
     languageOptions: {
       ecmaVersion: 'latest',

@@ -2,14 +2,14 @@
 // standalone program (window.__JUCE__.backend exists) it sends page messages on
 // "kq", hands the "kqState" objects to the face and keeps the face scaled to the
 // part of the web view that really shows. In a browser it stays inert.
-(function () {
+(() => {
   'use strict';
 
-  var juce = window.__JUCE__;
-  var active = !!(juce && juce.backend);
+  const juce = window.__JUCE__;
+  const active = !!(juce && juce.backend);
 
   // #050506 is the editor window's own background.
-  var HOSTED_CSS = [
+  const HOSTED_CSS = [
     'body.hosted{background:#050506}',
     'body.hosted.win{display:block!important;position:fixed;left:0;top:0;overflow:hidden;min-height:0;margin:0}',
     'html:has(body.hosted){overflow:hidden;background:#050506}',
@@ -21,9 +21,9 @@
   ].join('\n');
 
   // Plug-in format names in status lines; the standalone program says "Standalone".
-  var LABEL = /VST3(?:\s*\u00b7\s*(?:Audio Unit|AU))?|Audio Unit\s*\u00b7\s*VST3/g;
+  const LABEL = /VST3(?:\s*\u00b7\s*(?:Audio Unit|AU))?|Audio Unit\s*\u00b7\s*VST3/g;
 
-  var H = {
+  const H = {
     active: active,
     clip: 1,
     touched: {},
@@ -45,25 +45,25 @@
 
   // Values the face shows before the first state are its own defaults; sending
   // them would overwrite the project's values, so they are dropped.
-  H.set = function (id, v) {
+  H.set = (id, v) => {
     if (!H.started) return;
     H.touched[id] = performance.now();
     send({ t: 'set', id: id, v: v });
   };
 
-  H.grab = function (id, on) {
+  H.grab = (id, on) => {
     send({ t: 'grab', id: id, v: !!on });
   };
 
-  H.saveUi = function (text) {
+  H.saveUi = (text) => {
     if (!H.started) return;
     send({ t: 'ui', v: String(text).slice(0, 8000) });
   };
 
-  H.msg = function (v) {
-    var out = {};
-    for (var k in v) {
-      var x = v[k];
+  H.msg = (v) => {
+    const out = {};
+    for (const k in v) {
+      const x = v[k];
       out[k] = ArrayBuffer.isView(x) ? Array.prototype.slice.call(x) : x;
     }
     send({ t: 'msg', v: out });
@@ -71,15 +71,15 @@
 
   // False for 250 ms after the page set the id, so a state echo does not pull a
   // control back under the user's hand. An id the page never set is fresh.
-  H.fresh = function (id) {
-    var at = H.touched[id];
+  H.fresh = (id) => {
+    const at = H.touched[id];
     return typeof at !== 'number' || performance.now() - at > 250;
   };
 
   function relabelText(node) {
-    var text = node.nodeValue;
+    const text = node.nodeValue;
     if (text && text.indexOf('VST3') >= 0) {
-      var next = text.replace(LABEL, 'Standalone');
+      const next = text.replace(LABEL, 'Standalone');
       if (next !== text) node.nodeValue = next;
     }
   }
@@ -89,70 +89,70 @@
     if (node.nodeType === 3) {
       relabelText(node);
     } else if (node.nodeType === 1) {
-      var walker = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);
-      var text;
+      const walker = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);
+      let text;
       while ((text = walker.nextNode())) relabelText(text);
     }
   }
 
   function standaloneLabels() {
     relabel(document.body);
-    new MutationObserver(function (records) {
-      records.forEach(function (r) {
+    new MutationObserver((records) => {
+      records.forEach((r) => {
         if (r.type === 'characterData') relabel(r.target);
-        for (var i = 0; i < r.addedNodes.length; i++) relabel(r.addedNodes[i]);
+        for (let i = 0; i < r.addedNodes.length; i++) relabel(r.addedNodes[i]);
       });
     }).observe(document.body, { subtree: true, childList: true, characterData: true });
   }
 
-  H.attach = function (o) {
+  H.attach = (o) => {
     if (!active) return;
-    var app = o.app;
-    var width = o.width;
-    var height = o.height;
+    const app = o.app;
+    const width = o.width;
+    const height = o.height;
 
-    var style = document.createElement('style');
+    const style = document.createElement('style');
     style.textContent = HOSTED_CSS;
     document.head.appendChild(style);
     document.body.classList.add('hosted');
-    (o.hide || []).forEach(function (sel) {
-      document.querySelectorAll(sel).forEach(function (el) { el.classList.add('kqHostHide'); });
+    (o.hide || []).forEach((sel) => {
+      document.querySelectorAll(sel).forEach((el) => { el.classList.add('kqHostHide'); });
     });
     // The web view's own menu (Back, Forward, Reload) has nothing to offer inside the plug-in.
-    document.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+    document.addEventListener('contextmenu', (e) => { e.preventDefault(); });
 
     // Scaling by transform: some web engines keep text at 9 px or more under CSS
     // zoom. Faces keep reading the zoom for their pointer and canvas maths and
     // get the scale; a zoom they write is ignored.
-    var scale = 1;
+    let scale = 1;
     app.style.removeProperty('zoom');
     app.setAttribute('data-kqhost', '');
     try {
       Object.defineProperty(app.style, 'zoom', {
         configurable: true,
-        get: function () { return String(scale); },
-        set: function () {}
+        get: () => String(scale),
+        set: () => {}
       });
     } catch (e) {
       /* the transform still scales the face */
     }
-    var realComputed = window.getComputedStyle;
-    window.getComputedStyle = function (el, pseudo) {
-      var cs = realComputed.call(window, el, pseudo);
+    const realComputed = window.getComputedStyle;
+    window.getComputedStyle = (el, pseudo) => {
+      const cs = realComputed.call(window, el, pseudo);
       if (el !== app) return cs;
       return new Proxy(cs, {
-        get: function (target, k) {
+        get: (target, k) => {
           if (k === 'zoom') return String(scale);
-          var v = target[k];
+          const v = target[k];
           return typeof v === 'function' ? v.bind(target) : v;
         }
       });
     };
 
     function fit() {
-      var vw = window.innerWidth * H.clip;
-      var vh = window.innerHeight * H.clip;
-      var z = Math.min(vw / width, vh / height);
+      const vw = window.innerWidth * H.clip;
+      const vh = window.innerHeight * H.clip;
+      const z = Math.min(vw / width, vh / height);
       document.body.style.width = vw + 'px';
       document.body.style.height = vh + 'px';
       if (z > 0.05 && isFinite(z)) {
@@ -166,16 +166,16 @@
     // itself to whatever window it gets. Starting from the menu's value keeps the
     // size the host saved with the project at opening.
     function menuZoom() {
-      var menu = document.getElementById('winSize');
-      var value = menu ? menu.value : '1';
+      const menu = document.getElementById('winSize');
+      const value = menu ? menu.value : '1';
       if (value === 'fit') return 1;
-      var n = Number(value);
+      const n = Number(value);
       return !n || isNaN(n) ? 1 : n;
     }
-    var asked = menuZoom();
-    window.addEventListener('kqwindow', function () {
+    let asked = menuZoom();
+    window.addEventListener('kqwindow', () => {
       fit();
-      var z = menuZoom();
+      const z = menuZoom();
       if (z !== asked) {
         asked = z;
         send({ t: 'zoom', v: z });
@@ -185,9 +185,9 @@
     window.addEventListener('resize', fit);
     if (window.ResizeObserver) new ResizeObserver(fit).observe(document.documentElement);
 
-    juce.backend.addEventListener('kqState', function (d) {
+    juce.backend.addEventListener('kqState', (d) => {
       if (!isObject(d)) return;
-      var clip = d.clip;
+      const clip = d.clip;
       if (typeof clip === 'number' && clip > 0.2 && clip <= 1 && Math.abs(clip - H.clip) > 0.004) {
         H.clip = clip;
         fit();
@@ -211,24 +211,24 @@
   };
 
   // For the series' one-knob faces: one amount knob and two slots A and B.
-  H.oneKnob = function (o) {
-    var S = o.S;
-    var sent = {};
+  H.oneKnob = (o) => {
+    const S = o.S;
+    let sent = {};
 
     function clamp(v, a, b) {
       return Math.min(b, Math.max(a, v));
     }
     function current() {
-      var slot = S.slots[S.slot];
-      var m = { amount: slot.amt, character: slot.preset, bypass: S.bypass };
-      var more = o.more ? o.more() : null;
-      if (isObject(more)) for (var k in more) m[k] = more[k];
+      const slot = S.slots[S.slot];
+      const m = { amount: slot.amt, character: slot.preset, bypass: S.bypass };
+      const more = o.more ? o.more() : null;
+      if (isObject(more)) for (const k in more) m[k] = more[k];
       return m;
     }
 
     function push() {
-      var m = current();
-      for (var k in m) {
+      const m = current();
+      for (const k in m) {
         if (sent[k] !== m[k]) {
           sent[k] = m[k];
           H.set(k, m[k]);
@@ -237,19 +237,19 @@
     }
 
     function save() {
-      var u = { slot: S.slot, slots: S.slots };
-      var extra = o.extra ? o.extra() : null;
-      if (isObject(extra)) for (var k in extra) u[k] = extra[k];
+      const u = { slot: S.slot, slots: S.slots };
+      const extra = o.extra ? o.extra() : null;
+      if (isObject(extra)) for (const k in extra) u[k] = extra[k];
       H.saveUi(JSON.stringify(u));
     }
 
     function onUi(text) {
-      var u;
+      let u;
       try { u = JSON.parse(text); } catch (e) { return; }
       if (!isObject(u)) return;
-      var slots = isObject(u.slots) ? u.slots : {};
-      ['A', 'B'].forEach(function (name) {
-        var from = slots[name];
+      const slots = isObject(u.slots) ? u.slots : {};
+      ['A', 'B'].forEach((name) => {
+        const from = slots[name];
         if (!isObject(from) || !S.slots[name]) return;
         if (typeof from.amt === 'number' && isFinite(from.amt)) S.slots[name].amt = clamp(from.amt, 0, 1);
         if (typeof from.preset === 'number' && isFinite(from.preset))
@@ -260,9 +260,9 @@
     }
 
     function onState(d) {
-      var p = isObject(d.p) ? d.p : {};
-      var slot = S.slots[S.slot];
-      var changed = false;
+      const p = isObject(d.p) ? d.p : {};
+      const slot = S.slots[S.slot];
+      let changed = false;
       if (typeof p.amount === 'number' && isFinite(p.amount) && H.fresh('amount') &&
           Math.abs(p.amount - slot.amt) > 1e-4) {
         slot.amt = clamp(p.amount, 0, 1);
