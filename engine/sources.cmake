@@ -6,6 +6,7 @@ target_sources(rendax_engine PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ChunkSettings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FilterCircuits.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FilterBank.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LaneMath.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Modulation.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RendaxEngine.cpp)
 
@@ -21,4 +22,8 @@ kq_library_properties(rendax_engine)
 # calls the engine keeps its own flags.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(rendax_engine PRIVATE -ffp-contract=off -fno-math-errno)
+    # The lane functions work out every branch and select: without trapping maths the compiler may
+    # keep them that way and run them in vectors. The values are the same; only exception flags
+    # could differ, and nothing reads those.
+    set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/LaneMath.cpp PROPERTIES COMPILE_OPTIONS -fno-trapping-math)
 endif()
