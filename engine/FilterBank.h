@@ -359,11 +359,17 @@ private:
     /** circuits::softClip, both sides worked out and one selected: the same value, no branch. */
     static double clip (double x) noexcept
     {
-        const double u = circuits::LADDER_C * x;
+        // 0.6 x rounds above 3 exactly when x > 5, and at x = +-5 the curve gives the flat value to
+        // the bit: so the input is clamped to +-5 (a NaN passes) and no branch is needed.
+        const double xc = std::min (std::max (x, -5.0), 5.0);
+        const double u = circuits::LADDER_C * xc;
         const double u2 = u * u;
-        const double curve = x * (27.0 + u2) / (27.0 + 9.0 * u2);
-        return u < -3.0 ? -1.6666666666666667 : (u > 3.0 ? 1.6666666666666667 : curve);
+        return xc * (27.0 + u2) / (27.0 + 9.0 * u2);
     }
+
+    // A note on the loops below: the compiler keeps a select of two worked-out values as a select
+    // (and the loop in vectors) only if it cannot move the arithmetic into a branch, so the two
+    // sides are worked out into arrays by one loop and selected by the next.
 
     /** circuits::softClipIntegral over all lanes. */
     static void clipIntegrals (const double* x, double* out) noexcept
@@ -378,12 +384,14 @@ private:
             lg[e] = z2[e] / 3.0;
         lanes::log1p (lg, lg, LANES); // beyond the knee the logarithm is not used
         const double t3 = circuits::BEND_T3();
+        double beyond[LANES], within[LANES];
         for (int e = 0; e < LANES; ++e)
         {
-            const double beyond = (z[e] + t3 - 3.0) / 0.36;
-            const double within = (z2[e] / 18.0 + 4.0 / 3.0 * lg[e]) / 0.36;
-            out[e] = z[e] > 3.0 ? beyond : within;
+            beyond[e] = (z[e] + t3 - 3.0) / 0.36;
+            within[e] = (z2[e] / 18.0 + 4.0 / 3.0 * lg[e]) / 0.36;
         }
+        for (int e = 0; e < LANES; ++e)
+            out[e] = z[e] > 3.0 ? beyond[e] : within[e];
     }
 
     /** circuits::softClipMean over all lanes, from a[e] to b[e]. */
@@ -392,13 +400,15 @@ private:
         double ia[LANES], ib[LANES];
         clipIntegrals (a, ia);
         clipIntegrals (b, ib);
+        double d[LANES], apart[LANES], close[LANES];
         for (int e = 0; e < LANES; ++e)
         {
-            const double d = b[e] - a[e];
-            const double apart = (ib[e] - ia[e]) / d;
-            const double close = clip ((a[e] + b[e]) * 0.5);
-            out[e] = d > 1e-5 || d < -1e-5 ? apart : close;
+            d[e] = b[e] - a[e];
+            apart[e] = (ib[e] - ia[e]) / d[e];
+            close[e] = clip ((a[e] + b[e]) * 0.5);
         }
+        for (int e = 0; e < LANES; ++e)
+            out[e] = (d[e] > 1e-5) | (d[e] < -1e-5) ? apart[e] : close[e];
     }
 
     /** HAD.at over the points, branch-free: the index clamped into the table, the three pieces
@@ -430,18 +440,19 @@ private:
             s1[e] = S[i + 1];
             f[e] = q[e] - i;
         }
+        double below[POINTS], above[POINTS], within[POINTS];
         for (int e = 0; e < POINTS; ++e)
         {
-            const double xv = x[e];
-            const double below = T[0] + S[0] * (xv - lo);
-            const double above = T[n] + S[n] * (xv - hi);
+            below[e] = T[0] + S[0] * (x[e] - lo);
+            above[e] = T[n] + S[n] * (x[e] - hi);
             const double fe = f[e];
             const double f2 = fe * fe;
             const double f3 = f2 * fe;
-            const double within = (2.0 * f3 - 3.0 * f2 + 1.0) * t0[e] + (f3 - 2.0 * f2 + fe) * h * s0[e] +
-                                  (3.0 * f2 - 2.0 * f3) * t1[e] + (f3 - f2) * h * s1[e];
-            out[e] = !(xv > lo) ? below : (xv >= hi ? above : within);
+            within[e] = (2.0 * f3 - 3.0 * f2 + 1.0) * t0[e] + (f3 - 2.0 * f2 + fe) * h * s0[e] + (3.0 * f2 - 2.0 * f3) * t1[e] +
+                        (f3 - f2) * h * s1[e];
         }
+        for (int e = 0; e < POINTS; ++e)
+            out[e] = !(x[e] > lo) ? below[e] : (x[e] >= hi ? above[e] : within[e]);
     }
 
     /** Bite's curve averaged over each lane's line, from k line[e] to k line[e + 2], by its
@@ -453,13 +464,15 @@ private:
             u[e] = k * line[e];
         tableAt (u, at);
         const double zero = HAD.zero;
+        double du[LANES], apart[LANES], close[LANES];
         for (int e = 0; e < LANES; ++e)
         {
-            const double du = u[e + 2] - u[e];
-            const double apart = ((at[e + 2] - zero) - (at[e] - zero)) / du;
-            const double close = circuits::hardF ((u[e] + u[e + 2]) / 2.0);
-            out[e] = du > 1e-4 || du < -1e-4 ? apart : close;
+            du[e] = u[e + 2] - u[e];
+            apart[e] = ((at[e + 2] - zero) - (at[e] - zero)) / du[e];
+            close[e] = circuits::hardF ((u[e] + u[e + 2]) / 2.0);
         }
+        for (int e = 0; e < LANES; ++e)
+            out[e] = (du[e] > 1e-4) | (du[e] < -1e-4) ? apart[e] : close[e];
     }
 };
 

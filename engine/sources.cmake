@@ -18,12 +18,11 @@ kq_library_properties(rendax_engine)
 
 # The script twin of the filter never fuses a multiply and an add; neither may the engine,
 # whatever instruction set a build targets. Square roots need not set errno (their values are
-# the same), which lets the lane loops that take them run in vectors. Private: code that only
-# calls the engine keeps its own flags.
+# the same), which lets the lane loops that take them run in vectors. Nor need any operation keep
+# the processor's exception flags (nothing reads them; the values are the same): the lane loops
+# work out both sides of a branch and select, and only then may the compiler run the selects in
+# vectors instead of turning them back into branches. Private: code that only calls the engine
+# keeps its own flags.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    target_compile_options(rendax_engine PRIVATE -ffp-contract=off -fno-math-errno)
-    # The lane functions work out every branch and select: without trapping maths the compiler may
-    # keep them that way and run them in vectors. The values are the same; only exception flags
-    # could differ, and nothing reads those.
-    set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/LaneMath.cpp PROPERTIES COMPILE_OPTIONS -fno-trapping-math)
+    target_compile_options(rendax_engine PRIVATE -ffp-contract=off -fno-math-errno -fno-trapping-math)
 endif()
