@@ -384,14 +384,15 @@ private:
             lg[e] = z2[e] / 3.0;
         lanes::log1p (lg, lg, LANES); // beyond the knee the logarithm is not used
         const double t3 = circuits::BEND_T3();
+        // Both pieces end by / 0.36: the selected side is divided once.
         double beyond[LANES], within[LANES];
         for (int e = 0; e < LANES; ++e)
         {
-            beyond[e] = (z[e] + t3 - 3.0) / 0.36;
-            within[e] = (z2[e] / 18.0 + 4.0 / 3.0 * lg[e]) / 0.36;
+            beyond[e] = z[e] + t3 - 3.0;
+            within[e] = z2[e] / 18.0 + 4.0 / 3.0 * lg[e];
         }
         for (int e = 0; e < LANES; ++e)
-            out[e] = z[e] > 3.0 ? beyond[e] : within[e];
+            out[e] = (z[e] > 3.0 ? beyond[e] : within[e]) / 0.36;
     }
 
     /** circuits::softClipMean over all lanes, from a[e] to b[e]. */
@@ -400,15 +401,28 @@ private:
         double ia[LANES], ib[LANES];
         clipIntegrals (a, ia);
         clipIntegrals (b, ib);
-        double d[LANES], apart[LANES], close[LANES];
+        double apart[LANES];
+        bool allApart = true;
         for (int e = 0; e < LANES; ++e)
         {
-            d[e] = b[e] - a[e];
-            apart[e] = (ib[e] - ia[e]) / d[e];
-            close[e] = clip ((a[e] + b[e]) * 0.5);
+            const double d = b[e] - a[e];
+            apart[e] = (ib[e] - ia[e]) / d;
+            allApart &= (d > 1e-5) | (d < -1e-5);
         }
+        if (allApart) // nearly always: the midpoints are not needed
+        {
+            for (int e = 0; e < LANES; ++e)
+                out[e] = apart[e];
+            return;
+        }
+        double close[LANES];
         for (int e = 0; e < LANES; ++e)
-            out[e] = (d[e] > 1e-5) | (d[e] < -1e-5) ? apart[e] : close[e];
+            close[e] = clip ((a[e] + b[e]) * 0.5);
+        for (int e = 0; e < LANES; ++e)
+        {
+            const double d = b[e] - a[e];
+            out[e] = (d > 1e-5) | (d < -1e-5) ? apart[e] : close[e];
+        }
     }
 
     /** HAD.at over the points, branch-free: the index clamped into the table, the three pieces
@@ -464,13 +478,23 @@ private:
             u[e] = k * line[e];
         tableAt (u, at);
         const double zero = HAD.zero;
-        double du[LANES], apart[LANES], close[LANES];
+        double du[LANES], apart[LANES];
+        bool allApart = true;
         for (int e = 0; e < LANES; ++e)
         {
             du[e] = u[e + 2] - u[e];
             apart[e] = ((at[e + 2] - zero) - (at[e] - zero)) / du[e];
-            close[e] = circuits::hardF ((u[e] + u[e + 2]) / 2.0);
+            allApart &= (du[e] > 1e-4) | (du[e] < -1e-4);
         }
+        if (allApart) // nearly always: the midpoints are not needed
+        {
+            for (int e = 0; e < LANES; ++e)
+                out[e] = apart[e];
+            return;
+        }
+        double close[LANES];
+        for (int e = 0; e < LANES; ++e)
+            close[e] = circuits::hardF ((u[e] + u[e + 2]) / 2.0);
         for (int e = 0; e < LANES; ++e)
             out[e] = (du[e] > 1e-4) | (du[e] < -1e-4) ? apart[e] : close[e];
     }
