@@ -29,6 +29,22 @@ struct FilterBank
     static constexpr int LANES = 2 * circuits::OSR;
     static constexpr int POINTS = LANES + 2; // a host sample's line: the previous 8x input of both channels, then the lanes
 
+    /** The slots of a memory copy. A section's three follow one another in this order. */
+    enum Slot : int
+    {
+        S1_IC1 = 0, // the first state-variable section's two integrators
+        S1_IC2,
+        S1_K,   // the damping it used last
+        S2_IC1, // the same for the second section (24 dB)
+        S2_IC2,
+        S2_K,
+        L1, // the ladder's four stages
+        L2,
+        L3,
+        L4,
+    };
+    static_assert (L4 + 1 == circuits::SN, "every slot named");
+
     double mem[circuits::SN][LANES]{}; // mem[slot][2 * copy + channel]
     int kk = 0;                        // the copy that the next call uses
     double xp[2]{};                    // each channel's previous 8x input
@@ -249,18 +265,18 @@ private:
     {
         for (int e = 0; e < LANES; ++e)
         {
-            double s = svfStep<DAMPING> (e, 0, v[e], c);
+            double s = svfStep<DAMPING> (e, S1_IC1, v[e], c);
             if (TWO)
             {
-                const double s2 = svfStep<DAMPING> (e, 3, s, c);
+                const double s2 = svfStep<DAMPING> (e, S2_IC1, s, c);
                 s = s + c.w24 * (s2 - s);
             }
             y[e] = s;
         }
     }
 
-    /** One sample through one state-variable section of lane e, whose three numbers are slots
-        o, o + 1 and o + 2. */
+    /** One sample through one state-variable section of lane e, whose first slot is o (S1_IC1 or
+        S2_IC1): its integrators are o and o + 1, the damping it used last o + 2. */
     template <int DAMPING>
     KQFX_INLINE double svfStep (int e, int o, double x, const SampleCoefficients& c) noexcept
     {
@@ -312,7 +328,7 @@ private:
             xin1[e] = x1[e] * c.lgi;
             // What the loop will give, as if the stages did not bend: the loop closes without a delay.
             const double G = c.G[e];
-            const double fb = c.feedback[e] * (((mem[6][e] * G + mem[7][e]) * G + mem[8][e]) * G + mem[9][e]);
+            const double fb = c.feedback[e] * (((mem[L1][e] * G + mem[L2][e]) * G + mem[L3][e]) * G + mem[L4][e]);
             from[e] = c.a[e] * xin1[e] - fb;
             to[e] = c.a[e] * xin[e] - fb;
         }
@@ -333,10 +349,10 @@ private:
         for (int e = 0; e < LANES; ++e)
         {
             const double G = c.G[e];
-            double& s1 = mem[6][e];
-            double& s2 = mem[7][e];
-            double& s3 = mem[8][e];
-            double& s4 = mem[9][e];
+            double& s1 = mem[L1][e];
+            double& s2 = mem[L2][e];
+            double& s3 = mem[L3][e];
+            double& s4 = mem[L4][e];
 
             double st = (y0[e] - s1) * G;
             const double y1 = st + s1;
