@@ -2,8 +2,10 @@
 //
 // Ten seconds of stereo noise in 512-sample blocks at 44.1, 48 and 96 kHz, through
 //   Lite      the product's settings: Clean low-pass 24 dB, sine LFO synced to 120 BPM;
-//   Heavy     the heaviest path: DRIVE 100, the circuit switching between Bite and Ladder every
-//             0.25 s, so both circuits cross-fade all the time;
+//   Heavy     the worst case: DRIVE 100, the circuit switching between Bite and Ladder every
+//             0.25 s; a cross-fade takes about 0.28 s to settle, so it never does and both
+//             circuits run in full all the time;
+//   Ladder, Bite  DRIVE 100 with that circuit alone, so that each path's own speed shows;
 //   JuceLadder the reference: juce::dsp::LadderFilter (LPF24) inside juce::dsp::Oversampling
 //             (3 stages, 8x, polyphase IIR), its cutoff following the same 2 Hz sine per block;
 //   JuceLadderFixed the same reference with a fixed cutoff.
@@ -73,7 +75,8 @@ kq::HostInfo playingAt120()
     return host;
 }
 
-/** Copies block k of the noise into the work buffer; returns its length. */
+/** Copies the block of the noise that begins at sample start into the work buffer; returns its
+    length (shorter at the end of the noise). */
 int loadBlock (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& work, int start)
 {
     const int n = juce::jmin (blockSize, input.getNumSamples() - start);
@@ -82,7 +85,32 @@ int loadBlock (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& 
     return n;
 }
 
-/** The engine at one rate, Lite or Heavy, ready to run the noise from its start. */
+/** The engine cases: the Lite's settings, the worst case, and each driven circuit alone. */
+enum class Case
+{
+    lite,
+    heavy,
+    ladder,
+    bite,
+};
+
+const char* caseLabel (Case what)
+{
+    switch (what)
+    {
+        case Case::lite:
+            return "Lite";
+        case Case::heavy:
+            return "Heavy";
+        case Case::ladder:
+            return "Ladder";
+        case Case::bite:
+            return "Bite";
+    }
+    return "";
+}
+
+/** The engine at one rate in one case, ready to run the noise from its start. */
 struct EngineRun
 {
     std::array<float, rendax::setting::count> s = liteSettings();
@@ -92,13 +120,17 @@ struct EngineRun
     int switchEvery;
     double rate;
 
-    EngineRun (double sampleRate, bool heavyPath) : heavy (heavyPath), switchEvery ((int) (0.25 * sampleRate)), rate (sampleRate)
+    EngineRun (double sampleRate, Case what) :
+        heavy (what == Case::heavy),
+        switchEvery ((int) (0.25 * sampleRate)),
+        rate (sampleRate)
     {
         namespace setting = rendax::setting;
-        if (heavy)
+        if (what != Case::lite)
         {
             s[setting::drive] = 100.0f;
-            s[setting::circuit] = 2.0f; // Bite, then the loop moves to Ladder and back
+            // Heavy starts on Bite, then the loop moves it to Ladder and back.
+            s[setting::circuit] = what == Case::ladder ? 1.0f : 2.0f;
         }
         engine.prepare (rate, blockSize, 2);
         engine.updateParams (s.data());
@@ -124,13 +156,13 @@ struct EngineRun
     }
 };
 
-void runEngine (benchmark::State& state, double rate, bool heavy)
+void runEngine (benchmark::State& state, double rate, Case what)
 {
     const auto& input = noiseAt (rate);
     juce::AudioBuffer<float> work (2, blockSize);
     juce::ScopedNoDenormals noDenormals;
 
-    auto run = std::make_unique<EngineRun> (rate, heavy);
+    auto run = std::make_unique<EngineRun> (rate, what);
     for (auto _ : state)
     {
         run->pass (input, work, [] (int) {});
@@ -140,30 +172,36 @@ void runEngine (benchmark::State& state, double rate, bool heavy)
     state.counters["xRT"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-/** FNV-1a over the bits of every output sample of one pass. */
+/** FNV-1a over the bits of every output sample of one pass: Lite and Heavy at each rate first
+    (the lines builds have always been compared by), then the circuits alone. */
 void printChecksums()
 {
+    const auto print = [] (double rate, Case what)
+    {
+        const auto& input = noiseAt (rate);
+        juce::AudioBuffer<float> work (2, blockSize);
+        auto run = std::make_unique<EngineRun> (rate, what);
+        std::uint64_t hash = 14695981039346656037ull;
+        run->pass (input, work,
+                   [&] (int n)
+                   {
+                       for (int c = 0; c < 2; ++c)
+                           for (int i = 0; i < n; ++i)
+                           {
+                               std::uint32_t bits;
+                               const float y = work.getSample (c, i);
+                               std::memcpy (&bits, &y, sizeof (bits));
+                               hash = (hash ^ bits) * 1099511628211ull;
+                           }
+                   });
+        std::printf ("%-6s %6d Hz  %016llx\n", caseLabel (what), (int) rate, (unsigned long long) hash);
+    };
     for (const double rate : rates)
-        for (const bool heavy : {false, true})
-        {
-            const auto& input = noiseAt (rate);
-            juce::AudioBuffer<float> work (2, blockSize);
-            auto run = std::make_unique<EngineRun> (rate, heavy);
-            std::uint64_t hash = 14695981039346656037ull;
-            run->pass (input, work,
-                       [&] (int n)
-                       {
-                           for (int c = 0; c < 2; ++c)
-                               for (int i = 0; i < n; ++i)
-                               {
-                                   std::uint32_t bits;
-                                   const float y = work.getSample (c, i);
-                                   std::memcpy (&bits, &y, sizeof (bits));
-                                   hash = (hash ^ bits) * 1099511628211ull;
-                               }
-                       });
-            std::printf ("%-6s %6d Hz  %016llx\n", heavy ? "Heavy" : "Lite", (int) rate, (unsigned long long) hash);
-        }
+        for (const Case what : {Case::lite, Case::heavy})
+            print (rate, what);
+    for (const double rate : rates)
+        for (const Case what : {Case::ladder, Case::bite})
+            print (rate, what);
 }
 
 void runJuceLadder (benchmark::State& state, double rate, bool sweep)
@@ -236,18 +274,21 @@ void printSummary (const SummaryReporter& reporter)
         return 0.0;
     };
 
-    std::printf ("\n%-8s %10s %10s %12s %12s %14s %14s\n", "rate", "Lite xRT", "Heavy xRT", "JUCE xRT", "Lite/JUCE", "Heavy/JUCE",
-                 "Lite/JUCEfix");
+    std::printf ("\n%-8s %10s %10s %10s %10s %12s %12s %14s %14s\n", "rate", "Lite xRT", "Heavy xRT", "Ladder xRT", "Bite xRT",
+                 "JUCE xRT", "Lite/JUCE", "Heavy/JUCE", "Lite/JUCEfix");
     for (const double rate : rates)
     {
         const double lite = find (caseName ("Lite", rate)), heavy = find (caseName ("Heavy", rate));
+        const double ladder = find (caseName ("Ladder", rate)), bite = find (caseName ("Bite", rate));
         const double juceSweep = find (caseName ("JuceLadder", rate)), juceFixed = find (caseName ("JuceLadderFixed", rate));
         const auto xrt = [] (double t) { return t > 0.0 ? audioSeconds / t : 0.0; };
         const auto ratio = [] (double a, double b) { return b > 0.0 ? a / b : 0.0; };
-        std::printf ("%-8d %10.1f %10.1f %12.1f %12.3f %14.3f %14.3f\n", (int) rate, xrt (lite), xrt (heavy), xrt (juceSweep),
-                     ratio (lite, juceSweep), ratio (heavy, juceSweep), ratio (lite, juceFixed));
+        std::printf ("%-8d %10.1f %10.1f %10.1f %10.1f %12.1f %12.3f %14.3f %14.3f\n", (int) rate, xrt (lite), xrt (heavy),
+                     xrt (ladder), xrt (bite), xrt (juceSweep), ratio (lite, juceSweep), ratio (heavy, juceSweep),
+                     ratio (lite, juceFixed));
     }
-    std::printf ("(xRT: seconds of audio per second of processing, one core; ratios: our time over the reference's)\n");
+    std::printf ("(xRT: seconds of audio per second of processing, one core; Heavy is the worst case; ratios: our time over the "
+                 "reference's)\n");
 }
 } // namespace
 
@@ -283,8 +324,8 @@ int main (int argc, char** argv)
             if (smoke)
                 b->Iterations (1);
         };
-        add ("Lite", [rate] (benchmark::State& st) { runEngine (st, rate, false); });
-        add ("Heavy", [rate] (benchmark::State& st) { runEngine (st, rate, true); });
+        for (const Case what : {Case::lite, Case::heavy, Case::ladder, Case::bite})
+            add (caseLabel (what), [rate, what] (benchmark::State& st) { runEngine (st, rate, what); });
         add ("JuceLadder", [rate] (benchmark::State& st) { runJuceLadder (st, rate, true); });
         add ("JuceLadderFixed", [rate] (benchmark::State& st) { runJuceLadder (st, rate, false); });
     }

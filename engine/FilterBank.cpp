@@ -19,18 +19,18 @@ void FilterBank::selectCircuits (const double* cv, const double* tv) noexcept
     {
         if (!svfOn)
         {
-            for (int s = 0; s < 6; ++s)
+            for (int s = S1_IC1; s <= S2_K; ++s)
                 mem[s][e] = 0.0;
         }
         else if (!two)
         {
-            mem[3][e] = mem[4][e] = 0.0;
-            mem[5][e] = damping;
+            mem[S2_IC1][e] = mem[S2_IC2][e] = 0.0;
+            mem[S2_K][e] = damping;
         }
         if (!nl)
-            mem[2][e] = mem[5][e] = damping;
+            mem[S1_K][e] = mem[S2_K][e] = damping;
         if (!ladOn)
-            for (int s = 6; s < 10; ++s)
+            for (int s = L1; s <= L4; ++s)
                 mem[s][e] = 0.0;
     }
 }
@@ -41,7 +41,7 @@ void FilterBank::cleanFilterState (const double* cv) noexcept
 
     for (int s = 0; s < circuits::SN; ++s)
     {
-        const bool dampingSlot = s == 2 || s == 5;
+        const bool dampingSlot = s == S1_K || s == S2_K;
         for (int e = 0; e < LANES; ++e)
         {
             double& v = mem[s][e];

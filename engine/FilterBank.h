@@ -2,6 +2,7 @@
 
 #include "FilterCircuits.h"
 #include "GlidingValues.h"
+#include "LaneMath.h"
 
 #include <KqFx/HalfBand.h>
 
@@ -26,6 +27,23 @@ namespace rendax
 struct FilterBank
 {
     static constexpr int LANES = 2 * circuits::OSR;
+    static constexpr int POINTS = LANES + 2; // a host sample's line: the previous 8x input of both channels, then the lanes
+
+    /** The slots of a memory copy. A section's three follow one another in this order. */
+    enum Slot : int
+    {
+        S1_IC1 = 0, // the first state-variable section's two integrators
+        S1_IC2,
+        S1_K,   // the damping it used last
+        S2_IC1, // the same for the second section (24 dB)
+        S2_IC2,
+        S2_K,
+        L1, // the ladder's four stages
+        L2,
+        L3,
+        L4,
+    };
+    static_assert (L4 + 1 == circuits::SN, "every slot named");
 
     double mem[circuits::SN][LANES]{}; // mem[slot][2 * copy + channel]
     int kk = 0;                        // the copy that the next call uses
@@ -132,20 +150,23 @@ struct FilterBank
     template <bool SVF, bool TWO, bool NL, bool LAD>
     KQFX_INLINE void filterHostSample (const double* in, double* out, const SampleCoefficients& c) noexcept
     {
-        // Each lane's previous 8x input: the other copies' inputs, one sub-sample back.
-        double x1[LANES];
-        x1[0] = xp[0];
-        x1[1] = xp[1];
-        for (int e = 2; e < LANES; ++e)
-            x1[e] = in[e - 2];
+        // Each lane's previous 8x input is the other copies' input one sub-sample back: the
+        // line holds both channels' previous inputs and then this sample's, so that x1 = line
+        // and x = line + 2, and what is worked out on the line serves both ends.
+        double line[POINTS];
+        line[0] = xp[0];
+        line[1] = xp[1];
+        for (int e = 0; e < LANES; ++e)
+            line[e + 2] = in[e];
         xp[0] = in[LANES - 2];
         xp[1] = in[LANES - 1];
+        const double* x1 = line;
 
         double y[LANES] = {};
         if (SVF)
         {
             double v[LANES];
-            driveCurve (in, x1, c, v);
+            driveCurve (line, c, v);
             const int law = NL ? levelDamping | (c.bt < 1.0 ? softDamping : 0) | (c.bt > 0.0 ? biteDamping : 0) : plainDamping;
             switch (law)
             {
@@ -185,9 +206,11 @@ struct FilterBank
 
 private:
     /** The input of the state-variable circuit: the drive curve averaged over the line from the
-        previous 8x sample to this one. */
-    KQFX_INLINE void driveCurve (const double* x, const double* x1, const SampleCoefficients& c, double* v) const noexcept
+        previous 8x sample (line[e]) to this one (line[e + 2]). */
+    KQFX_INLINE void driveCurve (const double* line, const SampleCoefficients& c, double* v) const noexcept
     {
+        const double* x1 = line;
+        const double* x = line + 2;
         switch (c.drive)
         {
             case Drive::mean: // sqrt (1) * (x1 + x) / (sqrt (1) + sqrt (1)), to the bit
@@ -195,35 +218,40 @@ private:
                     v[e] = (x1[e] + x[e]) * 0.5;
                 break;
             case Drive::soft:
-                for (int e = 0; e < LANES; ++e)
-                    v[e] = softCurve (x1[e], x[e], c);
+                softCurves (line, c, v);
                 break;
             case Drive::hard:
             {
                 double mean[LANES];
-                hardMeans (c.kin, x1, x, mean);
+                hardMeans (c.kin, line, mean);
                 for (int e = 0; e < LANES; ++e)
                     v[e] = c.hardGain * mean[e];
                 break;
             }
             case Drive::blend:
             {
-                double mean[LANES];
-                hardMeans (c.kin, x1, x, mean);
+                double mean[LANES], soft[LANES];
+                hardMeans (c.kin, line, mean);
+                softCurves (line, c, soft);
                 for (int e = 0; e < LANES; ++e)
                 {
-                    const double soft = softCurve (x1[e], x[e], c);
                     const double hard = c.hardGain * mean[e];
-                    v[e] = soft + c.bt * (hard - soft);
+                    v[e] = soft[e] + c.bt * (hard - soft[e]);
                 }
                 break;
             }
         }
     }
 
-    static double softCurve (double x1, double x, const SampleCoefficients& c) noexcept
+    /** The soft curve's mean over each lane's line, softGain (x1 + x) / (root (x1) + root (x)):
+        a lane's root at x1 is the root at x two lanes back, so each is taken once. */
+    static KQFX_INLINE void softCurves (const double* line, const SampleCoefficients& c, double* out) noexcept
     {
-        return c.softGain * (x1 + x) / (std::sqrt (1.0 + c.k2 * x1 * x1) + std::sqrt (1.0 + c.k2 * x * x));
+        double root[POINTS];
+        for (int e = 0; e < POINTS; ++e)
+            root[e] = std::sqrt (1.0 + c.k2 * line[e] * line[e]);
+        for (int e = 0; e < LANES; ++e)
+            out[e] = c.softGain * (line[e] + line[e + 2]) / (root[e] + root[e + 2]);
     }
 
     // How a section's damping is found: plain, or following the band-pass level, through the
@@ -237,18 +265,18 @@ private:
     {
         for (int e = 0; e < LANES; ++e)
         {
-            double s = svfStep<DAMPING> (e, 0, v[e], c);
+            double s = svfStep<DAMPING> (e, S1_IC1, v[e], c);
             if (TWO)
             {
-                const double s2 = svfStep<DAMPING> (e, 3, s, c);
+                const double s2 = svfStep<DAMPING> (e, S2_IC1, s, c);
                 s = s + c.w24 * (s2 - s);
             }
             y[e] = s;
         }
     }
 
-    /** One sample through one state-variable section of lane e, whose three numbers are slots
-        o, o + 1 and o + 2. */
+    /** One sample through one state-variable section of lane e, whose first slot is o (S1_IC1 or
+        S2_IC1): its integrators are o and o + 1, the damping it used last o + 2. */
     template <int DAMPING>
     KQFX_INLINE double svfStep (int e, int o, double x, const SampleCoefficients& c) noexcept
     {
@@ -300,7 +328,7 @@ private:
             xin1[e] = x1[e] * c.lgi;
             // What the loop will give, as if the stages did not bend: the loop closes without a delay.
             const double G = c.G[e];
-            const double fb = c.feedback[e] * (((mem[6][e] * G + mem[7][e]) * G + mem[8][e]) * G + mem[9][e]);
+            const double fb = c.feedback[e] * (((mem[L1][e] * G + mem[L2][e]) * G + mem[L3][e]) * G + mem[L4][e]);
             from[e] = c.a[e] * xin1[e] - fb;
             to[e] = c.a[e] * xin[e] - fb;
         }
@@ -321,10 +349,10 @@ private:
         for (int e = 0; e < LANES; ++e)
         {
             const double G = c.G[e];
-            double& s1 = mem[6][e];
-            double& s2 = mem[7][e];
-            double& s3 = mem[8][e];
-            double& s4 = mem[9][e];
+            double& s1 = mem[L1][e];
+            double& s2 = mem[L2][e];
+            double& s3 = mem[L3][e];
+            double& s4 = mem[L4][e];
 
             double st = (y0[e] - s1) * G;
             const double y1 = st + s1;
@@ -347,11 +375,17 @@ private:
     /** circuits::softClip, both sides worked out and one selected: the same value, no branch. */
     static double clip (double x) noexcept
     {
-        const double u = circuits::LADDER_C * x;
+        // 0.6 x rounds above 3 exactly when x > 5, and at x = +-5 the curve gives the flat value to
+        // the bit: so the input is clamped to +-5 (a NaN passes) and no branch is needed.
+        const double xc = std::min (std::max (x, -5.0), 5.0);
+        const double u = circuits::LADDER_C * xc;
         const double u2 = u * u;
-        const double curve = x * (27.0 + u2) / (27.0 + 9.0 * u2);
-        return u < -3.0 ? -1.6666666666666667 : (u > 3.0 ? 1.6666666666666667 : curve);
+        return xc * (27.0 + u2) / (27.0 + 9.0 * u2);
     }
+
+    // A note on the loops below: the compiler keeps a select of two worked-out values as a select
+    // (and the loop in vectors) only if it cannot move the arithmetic into a branch, so the two
+    // sides are worked out into arrays by one loop and selected by the next.
 
     /** circuits::softClipIntegral over all lanes. */
     static void clipIntegrals (const double* x, double* out) noexcept
@@ -363,14 +397,18 @@ private:
             z2[e] = z[e] * z[e];
         }
         for (int e = 0; e < LANES; ++e)
-            lg[e] = z[e] > 3.0 ? 0.0 : std::log1p (z2[e] / 3.0);
+            lg[e] = z2[e] / 3.0;
+        lanes::log1p (lg, lg, LANES); // beyond the knee the logarithm is not used
         const double t3 = circuits::BEND_T3();
+        // Both pieces end by / 0.36: the selected side is divided once.
+        double beyond[LANES], within[LANES];
         for (int e = 0; e < LANES; ++e)
         {
-            const double beyond = (z[e] + t3 - 3.0) / 0.36;
-            const double within = (z2[e] / 18.0 + 4.0 / 3.0 * lg[e]) / 0.36;
-            out[e] = z[e] > 3.0 ? beyond : within;
+            beyond[e] = z[e] + t3 - 3.0;
+            within[e] = z2[e] / 18.0 + 4.0 / 3.0 * lg[e];
         }
+        for (int e = 0; e < LANES; ++e)
+            out[e] = (z[e] > 3.0 ? beyond[e] : within[e]) / 0.36;
     }
 
     /** circuits::softClipMean over all lanes, from a[e] to b[e]. */
@@ -379,58 +417,102 @@ private:
         double ia[LANES], ib[LANES];
         clipIntegrals (a, ia);
         clipIntegrals (b, ib);
+        double apart[LANES];
+        bool allApart = true;
         for (int e = 0; e < LANES; ++e)
         {
             const double d = b[e] - a[e];
-            const double apart = (ib[e] - ia[e]) / d;
-            const double close = clip ((a[e] + b[e]) * 0.5);
-            out[e] = d > 1e-5 || d < -1e-5 ? apart : close;
+            apart[e] = (ib[e] - ia[e]) / d;
+            allApart &= (d > 1e-5) | (d < -1e-5);
+        }
+        if (allApart) // nearly always: the midpoints are not needed
+        {
+            for (int e = 0; e < LANES; ++e)
+                out[e] = apart[e];
+            return;
+        }
+        double close[LANES];
+        for (int e = 0; e < LANES; ++e)
+            close[e] = clip ((a[e] + b[e]) * 0.5);
+        for (int e = 0; e < LANES; ++e)
+        {
+            const double d = b[e] - a[e];
+            out[e] = (d > 1e-5) | (d < -1e-5) ? apart[e] : close[e];
         }
     }
 
-    /** HAD.at over all lanes, the three pieces worked out and one selected. */
-    void tableAt (const double* x, double* out) const noexcept
+    /** HAD.at over the points, branch-free: the index clamped into the table, the three pieces
+        worked out and one selected. */
+    KQFX_INLINE void tableAt (const double* x, double* out) const noexcept
     {
         const double* T = HAD.T.data();
         const double* S = HAD.S.data();
         const double lo = HAD.lo, hi = HAD.hi, h = HAD.h;
+        const double perCell = 1.0 / h; // the cell is a power of two: multiplying is the division, to the bit
         const int n = HAD.n;
         const double last = (double) (n - 1);
-        for (int e = 0; e < LANES; ++e)
+
+        double q[POINTS];
+        int cell[POINTS];
+        for (int e = 0; e < POINTS; ++e)
         {
-            const double xv = x[e];
-            const double below = T[0] + S[0] * (xv - lo);
-            const double above = T[n] + S[n] * (xv - hi);
-            const double q = (xv - lo) / h;
-            const int i = (int) std::min (std::max (0.0, q), last); // a NaN or a far value never reaches the index
-            const double f = q - i;
-            const double f2 = f * f;
-            const double f3 = f2 * f;
-            const double within = (2.0 * f3 - 3.0 * f2 + 1.0) * T[i] + (f3 - 2.0 * f2 + f) * h * S[i] +
-                                  (3.0 * f2 - 2.0 * f3) * T[i + 1] + (f3 - f2) * h * S[i + 1];
-            out[e] = !(xv > lo) ? below : (xv >= hi ? above : within);
+            q[e] = (x[e] - lo) * perCell;
+            cell[e] = (int) std::min (std::max (0.0, q[e]), last); // a NaN or a far value never reaches the index
         }
+        // The table's entries for each lane, read apart so that the arithmetic runs in vectors.
+        double t0[POINTS], s0[POINTS], t1[POINTS], s1[POINTS], f[POINTS];
+        for (int e = 0; e < POINTS; ++e)
+        {
+            const int i = cell[e];
+            t0[e] = T[i];
+            s0[e] = S[i];
+            t1[e] = T[i + 1];
+            s1[e] = S[i + 1];
+            f[e] = q[e] - i;
+        }
+        double below[POINTS], above[POINTS], within[POINTS];
+        for (int e = 0; e < POINTS; ++e)
+        {
+            below[e] = T[0] + S[0] * (x[e] - lo);
+            above[e] = T[n] + S[n] * (x[e] - hi);
+            const double fe = f[e];
+            const double f2 = fe * fe;
+            const double f3 = f2 * fe;
+            within[e] = (2.0 * f3 - 3.0 * f2 + 1.0) * t0[e] + (f3 - 2.0 * f2 + fe) * h * s0[e] + (3.0 * f2 - 2.0 * f3) * t1[e] +
+                        (f3 - f2) * h * s1[e];
+        }
+        for (int e = 0; e < POINTS; ++e)
+            out[e] = !(x[e] > lo) ? below[e] : (x[e] >= hi ? above[e] : within[e]);
     }
 
-    /** Bite's curve averaged over the line from k x1 to k x, by its antiderivative, over all lanes. */
-    void hardMeans (double k, const double* x1, const double* x, double* out) const noexcept
+    /** Bite's curve averaged over each lane's line, from k line[e] to k line[e + 2], by its
+        antiderivative: a lane's start is the end two lanes back, so the table is read once per point. */
+    KQFX_INLINE void hardMeans (double k, const double* line, double* out) const noexcept
     {
-        double u[LANES], u1[LANES], at[LANES], at1[LANES];
-        for (int e = 0; e < LANES; ++e)
-        {
-            u[e] = k * x[e];
-            u1[e] = k * x1[e];
-        }
+        double u[POINTS], at[POINTS];
+        for (int e = 0; e < POINTS; ++e)
+            u[e] = k * line[e];
         tableAt (u, at);
-        tableAt (u1, at1);
         const double zero = HAD.zero;
+        double du[LANES], apart[LANES];
+        bool allApart = true;
         for (int e = 0; e < LANES; ++e)
         {
-            const double du = u[e] - u1[e];
-            const double apart = ((at[e] - zero) - (at1[e] - zero)) / du;
-            const double close = circuits::hardF ((u1[e] + u[e]) / 2.0);
-            out[e] = du > 1e-4 || du < -1e-4 ? apart : close;
+            du[e] = u[e + 2] - u[e];
+            apart[e] = ((at[e + 2] - zero) - (at[e] - zero)) / du[e];
+            allApart &= (du[e] > 1e-4) | (du[e] < -1e-4);
         }
+        if (allApart) // nearly always: the midpoints are not needed
+        {
+            for (int e = 0; e < LANES; ++e)
+                out[e] = apart[e];
+            return;
+        }
+        double close[LANES];
+        for (int e = 0; e < LANES; ++e)
+            close[e] = circuits::hardF ((u[e] + u[e + 2]) / 2.0);
+        for (int e = 0; e < LANES; ++e)
+            out[e] = (du[e] > 1e-4) | (du[e] < -1e-4) ? apart[e] : close[e];
     }
 };
 

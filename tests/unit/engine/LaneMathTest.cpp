@@ -1,0 +1,184 @@
+#include <engine/LaneMath.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#define LANE_TEST_MXCSR 1
+#endif
+
+namespace
+{
+namespace lanes = rendax::lanes;
+using Port = lanes::Log1pPort;
+
+std::uint64_t bitsOf (double x)
+{
+    std::uint64_t b;
+    std::memcpy (&b, &x, sizeof (b));
+    return b;
+}
+
+/** Steps of 1 ulp either way from each value. */
+std::vector<double> around (std::initializer_list<double> centres, int steps)
+{
+    std::vector<double> v;
+    for (const double c : centres)
+    {
+        double up = c, down = c;
+        for (int i = 0; i < steps; ++i)
+        {
+            v.push_back (up);
+            v.push_back (down);
+            up = std::nextafter (up, std::numeric_limits<double>::infinity());
+            down = std::nextafter (down, -std::numeric_limits<double>::infinity());
+        }
+    }
+    return v;
+}
+
+std::vector<double> randomIn (double lo, double hi, int count, unsigned seed)
+{
+    std::mt19937_64 random (seed);
+    std::uniform_real_distribution<double> d (lo, hi);
+    std::vector<double> v ((size_t) count);
+    for (auto& x : v)
+        x = d (random);
+    return v;
+}
+
+/** 10^e for e uniform in lo..hi, with either sign. */
+std::vector<double> randomMagnitudes (double lo, double hi, int count, unsigned seed)
+{
+    std::mt19937_64 random (seed);
+    std::uniform_real_distribution<double> d (lo, hi);
+    std::vector<double> v ((size_t) count);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = (i % 2 == 0 ? 1.0 : -1.0) * std::pow (10.0, d (random));
+    return v;
+}
+
+struct InputSet
+{
+    std::string name;
+    std::function<std::vector<double>()> make;
+};
+
+const std::vector<InputSet>& inputSets()
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    static const std::vector<InputSet> sets = {
+        {"special values",
+         [=]
+         {
+             return std::vector<double>{0.0,
+                                        -0.0,
+                                        inf,
+                                        -inf,
+                                        nan,
+                                        -nan,
+                                        -1.0,
+                                        -2.0,
+                                        -1e300,
+                                        1e300,
+                                        std::numeric_limits<double>::max(),
+                                        std::numeric_limits<double>::min(),
+                                        -std::numeric_limits<double>::min(),
+                                        std::numeric_limits<double>::denorm_min(),
+                                        -std::numeric_limits<double>::denorm_min(),
+                                        1e-310,
+                                        -1e-310};
+         }},
+        // The edges of the routine's pieces: 2^-54 and 2^-29 (tiny x), 0.41422 and -0.29289 (where
+        // 1 + x is reduced), -1, 2^53 (1 + x is x), and 2^k - 1 (a reduced fraction of few bits).
+        {"piece edges",
+         []
+         {
+             auto v = around ({0x1p-54, -0x1p-54, 0x1p-29, -0x1p-29, 0x1.a827ap-2, -0x1.2bec4p-2, -1.0, 0x1p53, 1.0, 3.0, 0x1p-20,
+                               7.0, 15.0, 0x1p20 - 1.0},
+                              300);
+             for (int k = -30; k < 60; ++k)
+                 for (int i = -40; i <= 40; ++i)
+                     v.push_back (std::ldexp (1.0, k) - 1.0 + i * std::ldexp (37.0, k - 52));
+             return v;
+         }},
+        // The engine's inputs: (0.6 x)^2 / 3 up to the knee, 0..3.
+        {"the ladder's range",
+         []
+         {
+             auto v = randomIn (0.0, 3.0, 400000, 1);
+             for (auto& x : randomIn (0.0, 3.0, 400000, 2))
+                 v.push_back (x * x / 3.0);
+             return v;
+         }},
+        {"-1 to 1", [] { return randomIn (-1.0, 1.0, 400000, 3); }},
+        {"near -1",
+         []
+         {
+             auto v = randomMagnitudes (-300.0, -1.0, 100000, 4);
+             for (auto& x : v)
+                 x = -1.0 + std::abs (x);
+             return v;
+         }},
+        {"all magnitudes", [] { return randomMagnitudes (-320.0, 308.0, 400000, 5); }},
+    };
+    return sets;
+}
+
+/** Every input's result through the port the engine uses, against std::log1p; NaN results only
+    need to be NaN (their payloads never reach the output). */
+void expectLibraryBits (const std::vector<double>& x, const std::string& what)
+{
+    std::vector<double> lane (x.size());
+    lanes::log1p (x.data(), lane.data(), (int) x.size());
+    int shown = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double library = std::log1p (x[i]);
+        const bool same = std::isnan (library) ? std::isnan (lane[i]) : bitsOf (lane[i]) == bitsOf (library);
+        if (!same && shown++ < 5)
+            ADD_FAILURE() << what << ": log1p (" << std::hexfloat << x[i] << ") = " << library << " in the library, " << lane[i]
+                          << " over the lanes";
+    }
+}
+
+TEST (LaneMath, Log1pGivesTheLibrarysBits)
+{
+    for (const auto& set : inputSets())
+        expectLibraryBits (set.make(), set.name);
+}
+
+#if LANE_TEST_MXCSR
+// The audio thread flushes denormals to zero and reads them as zero; the two must still agree.
+TEST (LaneMath, Log1pGivesTheLibrarysBitsWithDenormalsOff)
+{
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr (saved | 0x8040); // flush to zero, denormals are zero
+    for (const auto& set : inputSets())
+        expectLibraryBits (set.make(), set.name);
+    _mm_setcsr (saved);
+}
+#endif
+
+// Where the port is known to fit (glibc before its correctly rounded log1p, on x86-64), it must
+// be the one in use: a port that stopped matching would fall back silently and only run slower.
+TEST (LaneMath, Log1pRunsOverTheLanesWithGlibc)
+{
+#if defined(__GLIBC__) && defined(__x86_64__) && (__GLIBC__ == 2 && __GLIBC_MINOR__ < 40)
+    EXPECT_NE (lanes::log1pPort(), Port::library);
+#else
+    GTEST_SKIP() << "no lane port is known to fit this C library";
+#endif
+}
+
+} // namespace
