@@ -16,6 +16,7 @@
 // case, for a quick check that everything runs; --checksum: no timing, a hash of the output
 // bits of each engine case, to compare builds and machines (they must agree to the bit).
 
+#include <engine/RendaxChoices.h>
 #include <engine/RendaxEngine.h>
 #include <vst3/Source/LiteMap.h>
 
@@ -130,7 +131,7 @@ struct EngineRun
         {
             s[setting::drive] = 100.0f;
             // Heavy starts on Bite, then the loop moves it to Ladder and back.
-            s[setting::circuit] = what == Case::ladder ? 1.0f : 2.0f;
+            s[setting::circuit] = (float) (what == Case::ladder ? rendax::Circuit::ladder : rendax::Circuit::bite);
         }
         engine.prepare (rate, blockSize, 2);
         engine.updateParams (s.data());
@@ -146,7 +147,8 @@ struct EngineRun
         for (int start = 0; start < input.getNumSamples(); start += blockSize)
         {
             if (heavy)
-                s[rendax::setting::circuit] = (start / switchEvery) % 2 == 0 ? 1.0f : 2.0f;
+                s[rendax::setting::circuit] =
+                    (float) ((start / switchEvery) % 2 == 0 ? rendax::Circuit::ladder : rendax::Circuit::bite);
             const int n = loadBlock (input, work, start);
             juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), 2, n);
             engine.process (block, s.data(), host);

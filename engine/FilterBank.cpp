@@ -62,7 +62,6 @@ void FilterBank::reset() noexcept
     for (auto& row : mem)
         for (auto& v : row)
             v = 0.0;
-    kk = 0;
     xp[0] = xp[1] = 0.0;
 }
 

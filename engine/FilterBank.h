@@ -46,7 +46,6 @@ struct FilterBank
     static_assert (L4 + 1 == circuits::SN, "every slot named");
 
     double mem[circuits::SN][LANES]{}; // mem[slot][2 * copy + channel]
-    int kk = 0;                        // the copy that the next call uses
     double xp[2]{};                    // each channel's previous 8x input
     double gNow[2]{};                  // each channel's cutoff coefficient for the current host sample
     bool svfOn = true, ladOn = false, two = false, nl = false;
@@ -192,7 +191,6 @@ struct FilterBank
 
         for (int e = 0; e < LANES; ++e)
             out[e] = y[e];
-        kk = (kk + circuits::OSR) & 7;
     }
 
     /** Works out which circuits run this chunk and presets the memory of those that do not. */

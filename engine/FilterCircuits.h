@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChunkSettings.h"
+#include "RendaxChoices.h"
 
 #include <cmath>
 #include <vector>
@@ -25,29 +26,29 @@ namespace circuits
 
     /** State-variable output mix per type (LP, HP, BP, Notch, Peak): high-pass, band-pass times
         the damping, band-pass times the damping at RESONANCE 0, low-pass. */
-    constexpr double SMIX[5][4] = {
+    constexpr double SMIX[filterTypeCount][4] = {
         {0, 0, 0, 1}, {1, 0, 0, 0}, {0, 1, 0, 0}, {1, 0, 0, 1}, {1, 0, 1, 1},
     };
 
     /** Ladder output mix per type and slope (12, 24 dB): the loop's input node y0, the four
         stage outputs y1 to y4 and the plain driven input. */
-    constexpr double LMIX[5][2][6] = {
+    constexpr double LMIX[filterTypeCount][slopeCount][6] = {
         {{0, 0, 1, 0, 0, 0}, {0, 0, 0, 0, 1, 0}},     {{1, -2, 1, 0, 0, 0}, {1, -4, 6, -4, 1, 0}},
         {{0, 2, -2, 0, 0, 0}, {0, 0, 4, -8, 4, 0}},   {{1, -2, 2, 0, 0, 0}, {1, -4, 8, -8, 4, 0}},
         {{0.5, 0, 0, 0, 0, 0.5}, {1, 0, 0, 0, 0, 0}},
     };
 
     /** Exponent of the ladder's bass make-up per type: the loop takes 1 / (1 + K) off the bass. */
-    constexpr double MAKEUP[5] = {0.5, 0.0, 0.0, 0.25, 0.25};
+    constexpr double MAKEUP[filterTypeCount] = {0.5, 0.0, 0.0, 0.25, 0.25};
 
     /** x^(1/4) as two correctly rounded square roots, the same in every build and in the script. */
     inline double fourthRoot (double x) noexcept { return std::sqrt (std::sqrt (x)); }
 
     /** Damping of one state-variable section: 1/Q, or 1/sqrt(Q) for each of the two 24 dB sections. */
-    inline double dampingFromResonance (double res, int slope) noexcept
+    inline double dampingFromResonance (double res, Slope slope) noexcept
     {
         const double q = Q_MIN * std::pow (Q_RATIO, res / 100.0);
-        return slope == 1 ? 1.0 / std::sqrt (q) : 1.0 / q;
+        return slope == Slope::slope24 ? 1.0 / std::sqrt (q) : 1.0 / q;
     }
 
     /** The ladder stages' curve: slope 1 at 0, flat at +-1/0.6 beyond the knees. */

@@ -26,6 +26,7 @@ enum FilterType : int
     notch,
     peak
 };
+constexpr int filterTypeCount = FilterType::peak + 1;
 
 /** The Slope setting: 12 or 24 dB per octave. */
 enum Slope : int
@@ -33,6 +34,7 @@ enum Slope : int
     slope12 = 0,
     slope24
 };
+constexpr int slopeCount = Slope::slope24 + 1;
 
 /** The LFO shape setting. */
 enum LfoShape : int

@@ -230,7 +230,6 @@ function orvaleRendaxWorklet(B, M) {
       this.ch = [new Float64Array(SN * OSR), new Float64Array(SN * OSR)];
       this.os = [new B.Oversampler(), new B.Oversampler()];
       this.more = [new B.OversamplerMore(), new B.OversamplerMore()];
-      this.kk = new Int32Array(2);
       this.xp = new Float64Array(2);
       this.gNow = new Float64Array(2);
       this.svfOn = true;
@@ -301,7 +300,6 @@ function orvaleRendaxWorklet(B, M) {
       for (let c = 0; c < 2; c++) {
         this.os[c].reset();
         this.more[c].reset();
-        this.kk[c] = 0;
         this.xp[c] = 0;
       }
       this.ring.fill(0);

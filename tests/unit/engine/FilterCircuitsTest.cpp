@@ -21,11 +21,12 @@ TEST (Circuits, DampingSpansQFromHalfRootTwoToForty)
     struct Case
     {
         double res;
-        int slope;
+        rendax::Slope slope;
         double damping;
     };
-    for (const auto& c : {Case{0, 0, std::sqrt (2.0)}, Case{0, 1, std::pow (2.0, 0.25)}, Case{100, 0, 0.025},
-                          Case{100, 1, 1.0 / std::sqrt (40.0)}})
+    using rendax::Slope;
+    for (const auto& c : {Case{0, Slope::slope12, std::sqrt (2.0)}, Case{0, Slope::slope24, std::pow (2.0, 0.25)},
+                          Case{100, Slope::slope12, 0.025}, Case{100, Slope::slope24, 1.0 / std::sqrt (40.0)}})
         EXPECT_NEAR (dampingFromResonance (c.res, c.slope), c.damping, 1e-13) << c.res << " % slope " << c.slope;
 }
 
