@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -179,6 +180,18 @@ TEST (LaneMath, Log1pRunsOverTheLanesWithGlibc)
 #else
     GTEST_SKIP() << "no lane port is known to fit this C library";
 #endif
+}
+
+// A run that makes the C library take a given build of log1p (its CPU tunables) names the port
+// that must fit it, so each port is seen to be chosen and to give that build's bits.
+TEST (LaneMath, Log1pChoosesThePortThatFitsTheLibrarysBuild)
+{
+    const char* expected = std::getenv ("KQ_EXPECT_LOG1P_PORT");
+    if (expected == nullptr)
+        GTEST_SKIP() << "KQ_EXPECT_LOG1P_PORT not set";
+    const auto port = lanes::log1pPort();
+    const std::string name = port == Port::fused ? "fused" : port == Port::plain ? "plain" : "library";
+    EXPECT_EQ (name, expected);
 }
 
 } // namespace
