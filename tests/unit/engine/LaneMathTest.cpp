@@ -189,6 +189,9 @@ TEST (LaneMath, Log1pChoosesThePortThatFitsTheLibrarysBuild)
     const char* expected = std::getenv ("KQ_EXPECT_LOG1P_PORT");
     if (expected == nullptr)
         GTEST_SKIP() << "KQ_EXPECT_LOG1P_PORT not set";
+#if !(defined(__GLIBC__) && defined(__x86_64__) && (__GLIBC__ == 2 && __GLIBC_MINOR__ < 40))
+    GTEST_SKIP() << "no lane port is known to fit this C library";
+#endif
     const auto port = lanes::log1pPort();
     const std::string name = port == Port::fused ? "fused" : port == Port::plain ? "plain" : "library";
     EXPECT_EQ (name, expected);
