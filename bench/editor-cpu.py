@@ -78,6 +78,37 @@ def cpu_ticks(root):
     return sum(s[2] for s in family(root).values())
 
 
+# Process names as /proc shows them (cut to 15 characters). JUCE's web view helper is the
+# program itself, forked and started again with an argument of its own: it bears the program's name.
+ROLES = (('WebKitWebProces', 'web'), ('WebKitNetworkPr', 'network'))
+
+
+def role(pid, root, name, root_name):
+    if pid == root:
+        return 'program'
+    if name == root_name:
+        return 'helper'
+    for prefix, r in ROLES:
+        if name.startswith(prefix):
+            return r
+    return 'other'
+
+
+def ticks_by_role(root):
+    """CPU ticks of the program's family by pid, with each one's role."""
+    members = family(root)
+    root_name = members[root][3] if root in members else None
+    return {pid: (role(pid, root, s[3], root_name), s[2]) for pid, s in members.items()}
+
+
+def shares_by_role(before, after, seconds):
+    out = {}
+    for pid, (r, t1) in after.items():
+        t0 = before.get(pid, (r, 0))[1]
+        out[r] = out.get(r, 0.0) + (t1 - t0) / TICK / seconds
+    return out
+
+
 def end_group(proc, wait=5.0):
     """Ends a process started in a session of its own, with everything in that session."""
     if proc is None or proc.poll() is not None and not family(proc.pid):
@@ -235,13 +266,17 @@ def measure(program, seconds, settle, playing, timeout=40.0):
             time.sleep(0.2)
         time.sleep(settle)
         t0 = time.monotonic()
-        c0 = cpu_ticks(prog.pid)
+        c0, x0 = ticks_by_role(prog.pid), proc_stat(xvfb.pid)[2]
         time.sleep(seconds)
-        c1 = cpu_ticks(prog.pid)
+        c1, x1 = ticks_by_role(prog.pid), proc_stat(xvfb.pid)[2]
         t1 = time.monotonic()
         if prog.poll() is not None:
             raise RuntimeError('the program ended while it was measured')
-        return (c1 - c0) / TICK / (t1 - t0)
+        out = shares_by_role(c0, c1, t1 - t0)
+        out['total'] = sum(out.values())
+        # The display server is outside the program's family; shown apart, as it draws what the page damages.
+        out['xvfb'] = (x1 - x0) / TICK / (t1 - t0)
+        return out
     finally:
         end_group(prog)
         end_group(jack)
@@ -269,13 +304,32 @@ def main():
         for p in a.programs:
             share = measure(p, a.seconds, a.settle, a.playing)
             shares[p].append(share)
-            print('%-7s run %d  %5.1f %% of one core  %s' % ('playing' if a.playing else 'idle', run + 1,
-                                                             100 * share, p), flush=True)
+            print('%-7s run %d  %5.1f %% of one core  (%s)  %s' % ('playing' if a.playing else 'idle', run + 1,
+                                                                100 * share['total'], breakdown(share), p), flush=True)
     if a.runs > 1 or len(a.programs) > 1:
         for p in a.programs:
-            s = sorted(shares[p])
-            print('median  %5.1f %%  (%s)  %s' % (100 * s[len(s) // 2], ' '.join('%.1f' % (100 * x) for x in s), p))
+            s = sorted(x['total'] for x in shares[p])
+            print('median  %5.1f %%  (%s)  %s' % (100 * median(s), ' '.join('%.1f' % (100 * x) for x in s), p))
+            print('        by role, medians: %s' % breakdown(
+                {r: median([x.get(r, 0.0) for x in shares[p]]) for r in ORDER}))
+    if len(a.programs) > 1:
+        first = median([x['total'] for x in shares[a.programs[0]]])
+        for p in a.programs[1:]:
+            print('ratio   %.2f  (median of %s to median of %s)' % (
+                median([x['total'] for x in shares[p]]) / first, p, a.programs[0]))
 
+
+ORDER = ('program', 'helper', 'web', 'network', 'other', 'xvfb')
+
+
+def median(values):
+    s = sorted(values)
+    n = len(s)
+    return s[n // 2] if n % 2 else (s[n // 2 - 1] + s[n // 2]) / 2
+
+
+def breakdown(share):
+    return ', '.join('%s %.1f' % (r, 100 * share[r]) for r in ORDER if r in share and (share[r] or r != 'other'))
 
 if __name__ == '__main__':
     main()
