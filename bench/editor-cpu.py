@@ -13,13 +13,14 @@ turn, run by run, so that a before and an after share the machine's load alike.
 and the fresh HOME's ALSA configuration routes the program's default ALSA device to it, so the
 engine processes in real time and the telemetry moves the scene. The input is a noise file
 played into the program's capture side, with the program's input unmuted. This needs jackd2
-and libasound2-plugins (Debian). Not yet confirmed to run the audio at its real rate: base
-and new builds both read about 117 % here, which suggests a busy loop in the device path
-rather than the page; check the audio thread before trusting a --playing figure.
+and libasound2-plugins (Debian); a run fails unless the program has joined the JACK server.
+Its audio thread then takes a few per cent of a core: the rest is the page drawing the scene
+that the telemetry moves.
 
 --smoke: one short run, for a check that the script works; its figure means nothing.
 """
 import argparse
+import glob
 import os
 import shutil
 import signal
@@ -223,8 +224,8 @@ def prepare_home(home, playing):
 
 def start_jack(env, home):
     jackd = shutil.which('jackd')
-    if not jackd:
-        sys.exit('--playing needs jackd (Debian: jackd2) and the ALSA JACK plug-in (libasound2-plugins)')
+    if not jackd or not shutil.which('jack_lsp') or not glob.glob('/usr/lib/*/alsa-lib/libasound_module_pcm_jack.so'):
+        sys.exit('--playing needs jackd and jack_lsp (Debian: jackd2) and the ALSA JACK plug-in (libasound2-plugins)')
     jack = subprocess.Popen([jackd, '-n', 'kqbench', '-d', 'dummy', '-r', str(RATE), '-p', str(PERIOD),
                              '-C', '2', '-P', '2'],
                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -239,6 +240,18 @@ def start_jack(env, home):
             return jack
         time.sleep(0.1)
     return jack
+
+
+def jack_clients(env):
+    """Names of the JACK server's clients other than its own driver, whose ports have a connection."""
+    out = subprocess.run(['jack_lsp', '-c'], env=env, capture_output=True, text=True, timeout=10).stdout
+    clients, port = set(), None
+    for line in out.splitlines():
+        if not line.startswith(' '):
+            port = line.strip()
+        elif port and not port.startswith('system:'):
+            clients.add(port.split(':')[0])
+    return clients
 
 
 def web_process_ticks(root):
@@ -265,6 +278,11 @@ def measure(program, seconds, settle, playing, timeout=40.0):
                 raise RuntimeError('no web process drew a page within %g s' % timeout)
             time.sleep(0.2)
         time.sleep(settle)
+        # Without the ALSA JACK plug-in the default device does not open and nothing plays: the
+        # figure would be an idle one. With it, the program is a JACK client, paced by the dummy
+        # back end's timer at the real rate.
+        if playing and not jack_clients(env):
+            raise RuntimeError('the program is not connected to the JACK server: no audio plays')
         t0 = time.monotonic()
         c0, x0 = ticks_by_role(prog.pid), proc_stat(xvfb.pid)[2]
         time.sleep(seconds)
