@@ -39,8 +39,12 @@ PERIOD = 512
 
 def proc_stat(pid):
     """(ppid, sid, utime + stime in ticks, name) of a process, or None when it is gone."""
+    return proc_stat_path('/proc/%d/stat' % pid)
+
+
+def proc_stat_path(path):
     try:
-        with open('/proc/%d/stat' % pid, 'rb') as f:
+        with open(path, 'rb') as f:
             data = f.read().decode('utf-8', 'replace')
     except OSError:
         return None
@@ -254,6 +258,20 @@ def jack_clients(env):
     return clients
 
 
+def thread_ticks(pid):
+    """CPU ticks of each thread of a process but its main one."""
+    out = {}
+    try:
+        tids = [int(t) for t in os.listdir('/proc/%d/task' % pid) if int(t) != pid]
+    except OSError:
+        return out
+    for tid in tids:
+        s = proc_stat_path('/proc/%d/task/%d/stat' % (pid, tid))
+        if s:
+            out[tid] = s[2]
+    return out
+
+
 def web_process_ticks(root):
     return sum(s[2] for s in family(root).values() if s[3].startswith('WebKitWebProces'))
 
@@ -278,15 +296,15 @@ def measure(program, seconds, settle, playing, timeout=40.0):
                 raise RuntimeError('no web process drew a page within %g s' % timeout)
             time.sleep(0.2)
         time.sleep(settle)
-        # Without the ALSA JACK plug-in the default device does not open and nothing plays: the
-        # figure would be an idle one. With it, the program is a JACK client, paced by the dummy
-        # back end's timer at the real rate.
+        # Without the ALSA JACK plug-in the default device cannot open, and the figure would not
+        # be a playing one. With it, the program is a JACK client, paced by the dummy back end's
+        # timer at the real rate.
         if playing and not jack_clients(env):
             raise RuntimeError('the program is not connected to the JACK server: no audio plays')
         t0 = time.monotonic()
-        c0, x0 = ticks_by_role(prog.pid), proc_stat(xvfb.pid)[2]
+        c0, x0, th0 = ticks_by_role(prog.pid), proc_stat(xvfb.pid)[2], thread_ticks(prog.pid)
         time.sleep(seconds)
-        c1, x1 = ticks_by_role(prog.pid), proc_stat(xvfb.pid)[2]
+        c1, x1, th1 = ticks_by_role(prog.pid), proc_stat(xvfb.pid)[2], thread_ticks(prog.pid)
         t1 = time.monotonic()
         if prog.poll() is not None:
             raise RuntimeError('the program ended while it was measured')
@@ -294,6 +312,9 @@ def measure(program, seconds, settle, playing, timeout=40.0):
         out['total'] = sum(out.values())
         # The display server is outside the program's family; shown apart, as it draws what the page damages.
         out['xvfb'] = (x1 - x0) / TICK / (t1 - t0)
+        # The program's busiest thread besides its message thread: the audio device's when playing.
+        # A figure near 100 would mean the device loop spins instead of waiting for the device.
+        out['thread'] = max([th1[t] - th0.get(t, 0) for t in th1] or [0]) / TICK / (t1 - t0)
         return out
     finally:
         end_group(prog)
@@ -337,7 +358,7 @@ def main():
                 median([x['total'] for x in shares[p]]) / first, p, a.programs[0]))
 
 
-ORDER = ('program', 'helper', 'web', 'network', 'other', 'xvfb')
+ORDER = ('program', 'helper', 'web', 'network', 'other', 'xvfb', 'thread')
 
 
 def median(values):
@@ -347,7 +368,11 @@ def median(values):
 
 
 def breakdown(share):
-    return ', '.join('%s %.1f' % (r, 100 * share[r]) for r in ORDER if r in share and (share[r] or r != 'other'))
+    return ', '.join('%s %.1f' % (LABELS.get(r, r), 100 * share[r]) for r in ORDER
+                     if r in share and (share[r] or r != 'other'))
+
+
+LABELS = {'thread': "program's busiest thread"}
 
 if __name__ == '__main__':
     main()
