@@ -79,10 +79,6 @@ def family(root):
     return {pid: stats[pid] for pid in members if pid in stats}
 
 
-def cpu_ticks(root):
-    return sum(s[2] for s in family(root).values())
-
-
 # Process names as /proc shows them (cut to 15 characters). JUCE's web view helper is the
 # program itself, forked and started again with an argument of its own: it bears the program's name.
 ROLES = (('WebKitWebProces', 'web'), ('WebKitNetworkPr', 'network'))
@@ -296,9 +292,8 @@ def measure(program, seconds, settle, playing, timeout=40.0):
                 raise RuntimeError('no web process drew a page within %g s' % timeout)
             time.sleep(0.2)
         time.sleep(settle)
-        # Without the ALSA JACK plug-in the default device cannot open, and the figure would not
-        # be a playing one. With it, the program is a JACK client, paced by the dummy back end's
-        # timer at the real rate.
+        # Only as a JACK client does the program's audio device run, paced by the dummy back end's
+        # timer at the real rate; otherwise the figure would not be a playing one.
         if playing and not jack_clients(env):
             raise RuntimeError('the program is not connected to the JACK server: no audio plays')
         t0 = time.monotonic()
@@ -321,6 +316,24 @@ def measure(program, seconds, settle, playing, timeout=40.0):
         end_group(jack)
         end_group(xvfb)
         shutil.rmtree(home, ignore_errors=True)
+
+
+ORDER = ('program', 'helper', 'web', 'network', 'other', 'xvfb', 'thread')
+
+
+def median(values):
+    s = sorted(values)
+    n = len(s)
+    return s[n // 2] if n % 2 else (s[n // 2 - 1] + s[n // 2]) / 2
+
+
+def breakdown(share):
+    return ', '.join('%s %.1f' % (LABELS.get(r, r), 100 * share[r]) for r in ORDER
+                     if r in share and (share[r] or r != 'other'))
+
+
+
+LABELS = {'thread': "program's busiest thread"}
 
 
 def main():
@@ -357,22 +370,6 @@ def main():
             print('ratio   %.2f  (median of %s to median of %s)' % (
                 median([x['total'] for x in shares[p]]) / first, p, a.programs[0]))
 
-
-ORDER = ('program', 'helper', 'web', 'network', 'other', 'xvfb', 'thread')
-
-
-def median(values):
-    s = sorted(values)
-    n = len(s)
-    return s[n // 2] if n % 2 else (s[n // 2 - 1] + s[n // 2]) / 2
-
-
-def breakdown(share):
-    return ', '.join('%s %.1f' % (LABELS.get(r, r), 100 * share[r]) for r in ORDER
-                     if r in share and (share[r] or r != 'other'))
-
-
-LABELS = {'thread': "program's busiest thread"}
 
 if __name__ == '__main__':
     main()
