@@ -13,13 +13,14 @@ turn, run by run, so that a before and an after share the machine's load alike.
 and the fresh HOME's ALSA configuration routes the program's default ALSA device to it, so the
 engine processes in real time and the telemetry moves the scene. The input is a noise file
 played into the program's capture side, with the program's input unmuted. This needs jackd2
-and libasound2-plugins (Debian). Not yet confirmed to run the audio at its real rate: base
-and new builds both read about 117 % here, which suggests a busy loop in the device path
-rather than the page; check the audio thread before trusting a --playing figure.
+and libasound2-plugins (Debian); a run fails unless the program has joined the JACK server.
+Its audio thread then takes a few per cent of a core: the rest is the page drawing the scene
+that the telemetry moves.
 
 --smoke: one short run, for a check that the script works; its figure means nothing.
 """
 import argparse
+import glob
 import os
 import shutil
 import signal
@@ -38,8 +39,12 @@ PERIOD = 512
 
 def proc_stat(pid):
     """(ppid, sid, utime + stime in ticks, name) of a process, or None when it is gone."""
+    return proc_stat_path('/proc/%d/stat' % pid)
+
+
+def proc_stat_path(path):
     try:
-        with open('/proc/%d/stat' % pid, 'rb') as f:
+        with open(path, 'rb') as f:
             data = f.read().decode('utf-8', 'replace')
     except OSError:
         return None
@@ -74,8 +79,35 @@ def family(root):
     return {pid: stats[pid] for pid in members if pid in stats}
 
 
-def cpu_ticks(root):
-    return sum(s[2] for s in family(root).values())
+# Process names as /proc shows them (cut to 15 characters). JUCE's web view helper is the
+# program itself, forked and started again with an argument of its own: it bears the program's name.
+ROLES = (('WebKitWebProces', 'web'), ('WebKitNetworkPr', 'network'))
+
+
+def role(pid, root, name, root_name):
+    if pid == root:
+        return 'program'
+    if name == root_name:
+        return 'helper'
+    for prefix, r in ROLES:
+        if name.startswith(prefix):
+            return r
+    return 'other'
+
+
+def ticks_by_role(root):
+    """CPU ticks of the program's family by pid, with each one's role."""
+    members = family(root)
+    root_name = members[root][3] if root in members else None
+    return {pid: (role(pid, root, s[3], root_name), s[2]) for pid, s in members.items()}
+
+
+def shares_by_role(before, after, seconds):
+    out = {}
+    for pid, (r, t1) in after.items():
+        t0 = before.get(pid, (r, 0))[1]
+        out[r] = out.get(r, 0.0) + (t1 - t0) / TICK / seconds
+    return out
 
 
 def end_group(proc, wait=5.0):
@@ -192,8 +224,8 @@ def prepare_home(home, playing):
 
 def start_jack(env, home):
     jackd = shutil.which('jackd')
-    if not jackd:
-        sys.exit('--playing needs jackd (Debian: jackd2) and the ALSA JACK plug-in (libasound2-plugins)')
+    if not jackd or not shutil.which('jack_lsp') or not glob.glob('/usr/lib/*/alsa-lib/libasound_module_pcm_jack.so'):
+        sys.exit('--playing needs jackd and jack_lsp (Debian: jackd2) and the ALSA JACK plug-in (libasound2-plugins)')
     jack = subprocess.Popen([jackd, '-n', 'kqbench', '-d', 'dummy', '-r', str(RATE), '-p', str(PERIOD),
                              '-C', '2', '-P', '2'],
                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -208,6 +240,32 @@ def start_jack(env, home):
             return jack
         time.sleep(0.1)
     return jack
+
+
+def jack_clients(env):
+    """Names of the JACK server's clients other than its own driver, whose ports have a connection."""
+    out = subprocess.run(['jack_lsp', '-c'], env=env, capture_output=True, text=True, timeout=10).stdout
+    clients, port = set(), None
+    for line in out.splitlines():
+        if not line.startswith(' '):
+            port = line.strip()
+        elif port and not port.startswith('system:'):
+            clients.add(port.split(':')[0])
+    return clients
+
+
+def thread_ticks(pid):
+    """CPU ticks of each thread of a process but its main one."""
+    out = {}
+    try:
+        tids = [int(t) for t in os.listdir('/proc/%d/task' % pid) if int(t) != pid]
+    except OSError:
+        return out
+    for tid in tids:
+        s = proc_stat_path('/proc/%d/task/%d/stat' % (pid, tid))
+        if s:
+            out[tid] = s[2]
+    return out
 
 
 def web_process_ticks(root):
@@ -234,19 +292,48 @@ def measure(program, seconds, settle, playing, timeout=40.0):
                 raise RuntimeError('no web process drew a page within %g s' % timeout)
             time.sleep(0.2)
         time.sleep(settle)
+        # Only as a JACK client does the program's audio device run, paced by the dummy back end's
+        # timer at the real rate; otherwise the figure would not be a playing one.
+        if playing and not jack_clients(env):
+            raise RuntimeError('the program is not connected to the JACK server: no audio plays')
         t0 = time.monotonic()
-        c0 = cpu_ticks(prog.pid)
+        c0, x0, th0 = ticks_by_role(prog.pid), proc_stat(xvfb.pid)[2], thread_ticks(prog.pid)
         time.sleep(seconds)
-        c1 = cpu_ticks(prog.pid)
+        c1, x1, th1 = ticks_by_role(prog.pid), proc_stat(xvfb.pid)[2], thread_ticks(prog.pid)
         t1 = time.monotonic()
         if prog.poll() is not None:
             raise RuntimeError('the program ended while it was measured')
-        return (c1 - c0) / TICK / (t1 - t0)
+        out = shares_by_role(c0, c1, t1 - t0)
+        out['total'] = sum(out.values())
+        # The display server is outside the program's family; shown apart, as it draws what the page damages.
+        out['xvfb'] = (x1 - x0) / TICK / (t1 - t0)
+        # The program's busiest thread besides its message thread: the audio device's when playing.
+        # A figure near 100 would mean the device loop spins instead of waiting for the device.
+        out['thread'] = max([th1[t] - th0.get(t, 0) for t in th1] or [0]) / TICK / (t1 - t0)
+        return out
     finally:
         end_group(prog)
         end_group(jack)
         end_group(xvfb)
         shutil.rmtree(home, ignore_errors=True)
+
+
+ORDER = ('program', 'helper', 'web', 'network', 'other', 'xvfb', 'thread')
+
+
+def median(values):
+    s = sorted(values)
+    n = len(s)
+    return s[n // 2] if n % 2 else (s[n // 2 - 1] + s[n // 2]) / 2
+
+
+def breakdown(share):
+    return ', '.join('%s %.1f' % (LABELS.get(r, r), 100 * share[r]) for r in ORDER
+                     if r in share and (share[r] or r != 'other'))
+
+
+
+LABELS = {'thread': "program's busiest thread"}
 
 
 def main():
@@ -269,12 +356,19 @@ def main():
         for p in a.programs:
             share = measure(p, a.seconds, a.settle, a.playing)
             shares[p].append(share)
-            print('%-7s run %d  %5.1f %% of one core  %s' % ('playing' if a.playing else 'idle', run + 1,
-                                                             100 * share, p), flush=True)
+            print('%-7s run %d  %5.1f %% of one core  (%s)  %s' % ('playing' if a.playing else 'idle', run + 1,
+                                                                100 * share['total'], breakdown(share), p), flush=True)
     if a.runs > 1 or len(a.programs) > 1:
         for p in a.programs:
-            s = sorted(shares[p])
-            print('median  %5.1f %%  (%s)  %s' % (100 * s[len(s) // 2], ' '.join('%.1f' % (100 * x) for x in s), p))
+            s = sorted(x['total'] for x in shares[p])
+            print('median  %5.1f %%  (%s)  %s' % (100 * median(s), ' '.join('%.1f' % (100 * x) for x in s), p))
+            print('        by role, medians: %s' % breakdown(
+                {r: median([x.get(r, 0.0) for x in shares[p]]) for r in ORDER}))
+    if len(a.programs) > 1:
+        first = median([x['total'] for x in shares[a.programs[0]]])
+        for p in a.programs[1:]:
+            print('ratio   %.2f  (median of %s to median of %s)' % (
+                median([x['total'] for x in shares[p]]) / first, p, a.programs[0]))
 
 
 if __name__ == '__main__':
