@@ -12,7 +12,7 @@ juce_dir="$deps/juce-8.0.6"
 packages=(
   build-essential cmake ninja-build pkg-config dpkg-dev ca-certificates
   libgtest-dev libbenchmark-dev
-  libasound2-dev libjack-jackd2-dev jackd2 libfreetype-dev libfontconfig1-dev
+  libasound2-dev libjack-jackd2-dev jackd2 libasound2-plugins libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
   libgl-dev libpng-dev libjpeg-dev zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
