@@ -263,57 +263,78 @@ private:
     template <bool TWO, int DAMPING>
     KQFX_INLINE void stateVariable (const double* v, const SampleCoefficients& c, double* y) noexcept
     {
-        for (int e = 0; e < LANES; ++e)
+        if (!TWO)
         {
-            double s = svfStep<DAMPING> (e, S1_IC1, v[e], c);
-            if (TWO)
-            {
-                const double s2 = svfStep<DAMPING> (e, S2_IC1, s, c);
-                s = s + c.w24 * (s2 - s);
-            }
-            y[e] = s;
+            svfSection<DAMPING> (S1_IC1, v, c, y);
+            return;
         }
+        double s[LANES], s2[LANES];
+        svfSection<DAMPING> (S1_IC1, v, c, s);
+        svfSection<DAMPING> (S2_IC1, s, c, s2);
+        for (int e = 0; e < LANES; ++e)
+            y[e] = s[e] + c.w24 * (s2[e] - s[e]);
     }
 
-    /** One sample through one state-variable section of lane e, whose first slot is o (S1_IC1 or
-        S2_IC1): its integrators are o and o + 1, the damping it used last o + 2. */
+    /** One sample through one state-variable section of every lane, whose first slot is o (S1_IC1
+        or S2_IC1): its integrators are o and o + 1, the damping it used last o + 2. Each step runs
+        over all lanes before the next, so that the lanes' divisions and roots, which follow one
+        another within a lane, overlap across the lanes instead of waiting on each other. */
     template <int DAMPING>
-    KQFX_INLINE double svfStep (int e, int o, double x, const SampleCoefficients& c) noexcept
+    KQFX_INLINE void svfSection (int o, const double* x, const SampleCoefficients& c, double* out) noexcept
     {
-        const double g = c.g[e];
-        const double ic1 = mem[o][e], ic2 = mem[o + 1][e];
-        const double t = ic1 + g * (x - ic2);
+        double* ic1 = mem[o];
+        double* ic2 = mem[o + 1];
+        double* lastDamping = mem[o + 2];
+        double t[LANES], keff[LANES], bp[LANES];
+        for (int e = 0; e < LANES; ++e)
+            t[e] = ic1[e] + c.g[e] * (x[e] - ic2[e]);
 
-        double keff, bp;
         if (DAMPING & levelDamping)
         {
             // The damping follows the band-pass level, estimated with the damping used last.
-            const double be = t / ((g + mem[o + 2][e]) * g + 1.0);
-            double r = 0.0;
+            double be[LANES], r[LANES];
+            for (int e = 0; e < LANES; ++e)
+            {
+                be[e] = t[e] / ((c.g[e] + lastDamping[e]) * c.g[e] + 1.0);
+                r[e] = 0.0;
+            }
             if (DAMPING & softDamping) // Bite's share below 1
-            {
-                const double s = c.kinHalf * be;
-                r = (1.0 - c.bt) / std::sqrt (1.0 + s * s);
-            }
+                for (int e = 0; e < LANES; ++e)
+                {
+                    const double s = c.kinHalf * be[e];
+                    r[e] = (1.0 - c.bt) / std::sqrt (1.0 + s * s);
+                }
             if (DAMPING & biteDamping) // Bite's share above 0
+                for (int e = 0; e < LANES; ++e)
+                {
+                    const double s = circuits::BITE_C * be[e];
+                    r[e] = r[e] + c.bt / circuits::fourthRoot (1.0 + s * s * s * s);
+                }
+            for (int e = 0; e < LANES; ++e)
             {
-                const double s = circuits::BITE_C * be;
-                r = r + c.bt / circuits::fourthRoot (1.0 + s * s * s * s);
+                keff[e] = 2.0 - (2.0 - c.kDamp) * r[e];
+                lastDamping[e] = keff[e];
+                bp[e] = t[e] / ((keff[e] + c.g[e]) * c.g[e] + 1.0);
             }
-            keff = 2.0 - (2.0 - c.kDamp) * r;
-            mem[o + 2][e] = keff;
-            bp = t / ((keff + g) * g + 1.0);
         }
         else
         {
-            keff = c.kDamp;
-            bp = t / c.plainDenominator[e];
+            for (int e = 0; e < LANES; ++e)
+            {
+                keff[e] = c.kDamp;
+                bp[e] = t[e] / c.plainDenominator[e];
+            }
         }
 
-        const double lp = ic2 + g * bp;
-        mem[o][e] = 2.0 * bp - ic1;
-        mem[o + 1][e] = 2.0 * lp - ic2;
-        return c.mh * (x - keff * bp - lp) + c.mb * bp + c.ml * lp;
+        for (int e = 0; e < LANES; ++e)
+        {
+            const double g = c.g[e];
+            const double lp = ic2[e] + g * bp[e];
+            const double was1 = ic1[e], was2 = ic2[e];
+            ic1[e] = 2.0 * bp[e] - was1;
+            ic2[e] = 2.0 * lp - was2;
+            out[e] = c.mh * (x[e] - keff[e] * bp[e] - lp) + c.mb * bp[e] + c.ml * lp;
+        }
     }
 
     /** The ladder over all lanes: four saturating one-pole stages in one loop, the types mixed
