@@ -428,6 +428,7 @@ private:
             beyond[e] = z[e] + t3 - 3.0;
             within[e] = z2[e] / 18.0 + 4.0 / 3.0 * lg[e];
         }
+#pragma GCC unroll 1
         for (int e = 0; e < LANES; ++e)
             out[e] = (z[e] > 3.0 ? beyond[e] : within[e]) / 0.36;
     }
