@@ -417,9 +417,14 @@ private:
             z[e] = std::abs (circuits::LADDER_C * x[e]);
             z2[e] = z[e] * z[e];
         }
+        // Up to the knee z2 / 3 lies in 0..3; beyond it (and for a NaN, which the piece within
+        // carries on its own) the logarithm is not used, so its input may be held at 3.
         for (int e = 0; e < LANES; ++e)
-            lg[e] = z2[e] / 3.0;
-        lanes::log1p (lg, lg, LANES); // beyond the knee the logarithm is not used
+        {
+            const double q = z2[e] / 3.0;
+            lg[e] = q < 3.0 ? q : 3.0;
+        }
+        lanes::log1pZeroToThree (lg, lg, LANES);
         const double t3 = circuits::BEND_T3();
         // Both pieces end by / 0.36: the selected side is divided once.
         double beyond[LANES], within[LANES];
