@@ -7,6 +7,7 @@
 #include <KqFx/HalfBand.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace rendax
 {
@@ -367,31 +368,88 @@ private:
                 extra[e] = 0.0;
         }
 
+        double ys[4][LANES]; // the stage outputs y1 to y4
+        ladderStages (y0, c, ys);
         for (int e = 0; e < LANES; ++e)
         {
-            const double G = c.G[e];
-            double& s1 = mem[L1][e];
-            double& s2 = mem[L2][e];
-            double& s3 = mem[L3][e];
-            double& s4 = mem[L4][e];
-
-            double st = (y0[e] - s1) * G;
-            const double y1 = st + s1;
-            s1 = y1 + st;
-            st = (clip (y1) - s2) * G;
-            const double y2 = st + s2;
-            s2 = y2 + st;
-            st = (clip (y2) - s3) * G;
-            const double y3 = st + s3;
-            s3 = y3 + st;
-            st = (clip (y3) - s4) * G;
-            const double y4 = st + s4;
-            s4 = y4 + st;
-
-            const double lad = (c.m0 * y0[e] + c.m1 * y1 + c.m2 * y2 + c.m3 * y3 + c.m4 * y4 + extra[e]) * c.lgo;
+            const double lad =
+                (c.m0 * y0[e] + c.m1 * ys[0][e] + c.m2 * ys[1][e] + c.m3 * ys[2][e] + c.m4 * ys[3][e] + extra[e]) * c.lgo;
             y[e] = y[e] + c.xf * (lad - y[e]);
         }
     }
+
+#if defined(__GNUC__)
+    /** Four lanes in one value, for the compiler's vector arithmetic. */
+    using Four = double __attribute__ ((vector_size (4 * sizeof (double))));
+    static constexpr int FOURS = LANES / 4;
+
+    // Taken and given by reference, never by value: a vector's own passing differs between the
+    // instruction sets the lane loops are built for.
+    static KQFX_INLINE void loadFour (Four& v, const double* p) noexcept { std::memcpy (&v, p, sizeof (v)); }
+    static KQFX_INLINE void storeFour (double* p, const Four& v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+    /** clip on four lanes, the same operations in the same order. */
+    static KQFX_INLINE void clipFour (const Four& x, Four& out) noexcept
+    {
+        const Four lo = Four{} - 5.0, hi = Four{} + 5.0;
+        const Four raised = x < lo ? lo : x; // std::max (x, -5.0): a NaN passes
+        const Four xc = hi < raised ? hi : raised;
+        const Four u = circuits::LADDER_C * xc;
+        const Four u2 = u * u;
+        out = xc * (27.0 + u2) / (27.0 + 9.0 * u2);
+    }
+
+    /** The ladder's four saturating one-pole stages from y0, their outputs into ys. Within a lane
+        each stage waits on the one before, so each step is taken for every four lanes before the
+        next: the lanes' divisions run side by side. */
+    KQFX_INLINE void ladderStages (const double* y0, const SampleCoefficients& c, double (*ys)[LANES]) noexcept
+    {
+        Four G[FOURS], state[4][FOURS], in[FOURS];
+        for (int q = 0; q < FOURS; ++q)
+        {
+            loadFour (G[q], c.G + 4 * q);
+            loadFour (in[q], y0 + 4 * q);
+            for (int k = 0; k < 4; ++k)
+                loadFour (state[k][q], mem[L1 + k] + 4 * q);
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            Four out[FOURS];
+            for (int q = 0; q < FOURS; ++q)
+            {
+                const Four st = (in[q] - state[k][q]) * G[q];
+                out[q] = st + state[k][q];
+                state[k][q] = out[q] + st;
+                storeFour (ys[k] + 4 * q, out[q]);
+            }
+            if (k < 3)
+                for (int q = 0; q < FOURS; ++q)
+                    clipFour (out[q], in[q]);
+        }
+        for (int q = 0; q < FOURS; ++q)
+            for (int k = 0; k < 4; ++k)
+                storeFour (mem[L1 + k] + 4 * q, state[k][q]);
+    }
+#else
+    /** The ladder's four saturating one-pole stages from y0, their outputs into ys, lane by lane
+        (where the compiler has no vector values of its own). */
+    KQFX_INLINE void ladderStages (const double* y0, const SampleCoefficients& c, double (*ys)[LANES]) noexcept
+    {
+        for (int e = 0; e < LANES; ++e)
+        {
+            double in = y0[e];
+            for (int k = 0; k < 4; ++k)
+            {
+                double& state = mem[L1 + k][e];
+                const double st = (in - state) * c.G[e];
+                ys[k][e] = st + state;
+                state = ys[k][e] + st;
+                if (k < 3)
+                    in = clip (ys[k][e]);
+            }
+        }
+    }
+#endif
 
     /** circuits::softClip, both sides worked out and one selected: the same value, no branch. */
     static double clip (double x) noexcept
