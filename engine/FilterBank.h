@@ -7,6 +7,7 @@
 #include <KqFx/HalfBand.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace rendax
@@ -503,14 +504,15 @@ private:
         clipIntegrals (a, ia);
         clipIntegrals (b, ib);
         double apart[LANES];
-        bool allApart = true;
+        std::int64_t near = 0; // lanes whose ends nearly meet, counted so that the loop stays in vectors
+#pragma GCC unroll 1
         for (int e = 0; e < LANES; ++e)
         {
             const double d = b[e] - a[e];
             apart[e] = (ib[e] - ia[e]) / d;
-            allApart &= (d > 1e-5) | (d < -1e-5);
+            near += std::abs (d) > 1e-5 ? 0 : 1; // a NaN counts as near, as below
         }
-        if (allApart) // nearly always: the midpoints are not needed
+        if (near == 0) // nearly always: the midpoints are not needed
         {
             for (int e = 0; e < LANES; ++e)
                 out[e] = apart[e];
@@ -580,14 +582,15 @@ private:
         tableAt (u, at);
         const double zero = HAD.zero;
         double du[LANES], apart[LANES];
-        bool allApart = true;
+        std::int64_t near = 0; // lanes whose ends nearly meet, counted so that the loop stays in vectors
+#pragma GCC unroll 1
         for (int e = 0; e < LANES; ++e)
         {
             du[e] = u[e + 2] - u[e];
             apart[e] = ((at[e + 2] - zero) - (at[e] - zero)) / du[e];
-            allApart &= (du[e] > 1e-4) | (du[e] < -1e-4);
+            near += std::abs (du[e]) > 1e-4 ? 0 : 1; // a NaN counts as near, as below
         }
-        if (allApart) // nearly always: the midpoints are not needed
+        if (near == 0) // nearly always: the midpoints are not needed
         {
             for (int e = 0; e < LANES; ++e)
                 out[e] = apart[e];
