@@ -467,42 +467,48 @@ private:
     // (and the loop in vectors) only if it cannot move the arithmetic into a branch, so the two
     // sides are worked out into arrays by one loop and selected by the next.
 
-    /** circuits::softClipIntegral over all lanes. */
-    static void clipIntegrals (const double* x, double* out) noexcept
+    /** circuits::softClipIntegral over n points (at most 2 LANES). */
+    static void clipIntegrals (const double* x, double* out, int n) noexcept
     {
-        double z[LANES], z2[LANES], lg[LANES];
-        for (int e = 0; e < LANES; ++e)
+        double z[2 * LANES], z2[2 * LANES], lg[2 * LANES];
+        // Up to the knee z2 / 3 lies in 0..3; beyond it (and for a NaN, which the piece within
+        // carries on its own) the logarithm is not used, so its input may be held at 3.
+#pragma GCC unroll 1
+        for (int e = 0; e < n; ++e)
         {
             z[e] = std::abs (circuits::LADDER_C * x[e]);
             z2[e] = z[e] * z[e];
-        }
-        // Up to the knee z2 / 3 lies in 0..3; beyond it (and for a NaN, which the piece within
-        // carries on its own) the logarithm is not used, so its input may be held at 3.
-        for (int e = 0; e < LANES; ++e)
-        {
             const double q = z2[e] / 3.0;
             lg[e] = q < 3.0 ? q : 3.0;
         }
-        lanes::log1pZeroToThree (lg, lg, LANES);
+        lanes::log1pZeroToThree (lg, lg, n);
         const double t3 = circuits::BEND_T3();
         // Both pieces end by / 0.36: the selected side is divided once.
-        double beyond[LANES], within[LANES];
-        for (int e = 0; e < LANES; ++e)
+        double beyond[2 * LANES], within[2 * LANES];
+#pragma GCC unroll 1
+        for (int e = 0; e < n; ++e)
         {
             beyond[e] = z[e] + t3 - 3.0;
             within[e] = z2[e] / 18.0 + 4.0 / 3.0 * lg[e];
         }
 #pragma GCC unroll 1
-        for (int e = 0; e < LANES; ++e)
+        for (int e = 0; e < n; ++e)
             out[e] = (z[e] > 3.0 ? beyond[e] : within[e]) / 0.36;
     }
 
     /** circuits::softClipMean over all lanes, from a[e] to b[e]. */
     static void softClipMeans (const double* a, const double* b, double* out) noexcept
     {
-        double ia[LANES], ib[LANES];
-        clipIntegrals (a, ia);
-        clipIntegrals (b, ib);
+        // Both ends' integrals in one pass.
+        double ends[2 * LANES], integrals[2 * LANES];
+        for (int e = 0; e < LANES; ++e)
+        {
+            ends[e] = a[e];
+            ends[LANES + e] = b[e];
+        }
+        clipIntegrals (ends, integrals, 2 * LANES);
+        const double* ia = integrals;
+        const double* ib = integrals + LANES;
         double apart[LANES];
         std::int64_t near = 0; // lanes whose ends nearly meet, counted so that the loop stays in vectors
 #pragma GCC unroll 1
