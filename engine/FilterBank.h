@@ -10,6 +10,16 @@
 #include <cstdint>
 #include <cstring>
 
+// A lane loop that must reach the vectoriser whole: unrolled first, the compiler may turn its
+// selects into a branch per lane, or leave its divisions scalar.
+#if defined(__GNUC__)
+#define RENDAX_LANE_LOOP _Pragma ("GCC unroll 1")
+#define RENDAX_FOURS_UNROLLED _Pragma ("GCC unroll 4") // the groups of four lanes side by side, in registers
+#else
+#define RENDAX_LANE_LOOP
+#define RENDAX_FOURS_UNROLLED
+#endif
+
 namespace rendax
 {
 
@@ -406,16 +416,20 @@ private:
     KQFX_INLINE void ladderStages (const double* y0, const SampleCoefficients& c, double (*ys)[LANES]) noexcept
     {
         Four G[FOURS], state[4][FOURS], in[FOURS];
+        RENDAX_FOURS_UNROLLED
         for (int q = 0; q < FOURS; ++q)
         {
             loadFour (G[q], c.G + 4 * q);
             loadFour (in[q], y0 + 4 * q);
+            RENDAX_FOURS_UNROLLED
             for (int k = 0; k < 4; ++k)
                 loadFour (state[k][q], mem[L1 + k] + 4 * q);
         }
+        RENDAX_FOURS_UNROLLED
         for (int k = 0; k < 4; ++k)
         {
             Four out[FOURS];
+            RENDAX_FOURS_UNROLLED
             for (int q = 0; q < FOURS; ++q)
             {
                 const Four st = (in[q] - state[k][q]) * G[q];
@@ -423,13 +437,19 @@ private:
                 state[k][q] = out[q] + st;
                 storeFour (ys[k] + 4 * q, out[q]);
             }
-            if (k < 3)
-                for (int q = 0; q < FOURS; ++q)
-                    clipFour (out[q], in[q]);
+            if (k == 3)
+                break;
+            RENDAX_FOURS_UNROLLED
+            for (int q = 0; q < FOURS; ++q)
+                clipFour (out[q], in[q]);
         }
+        RENDAX_FOURS_UNROLLED
         for (int q = 0; q < FOURS; ++q)
+        {
+            RENDAX_FOURS_UNROLLED
             for (int k = 0; k < 4; ++k)
                 storeFour (mem[L1 + k] + 4 * q, state[k][q]);
+        }
     }
 #else
     /** The ladder's four saturating one-pole stages from y0, their outputs into ys, lane by lane
@@ -473,7 +493,7 @@ private:
         double z[2 * LANES], z2[2 * LANES], lg[2 * LANES];
         // Up to the knee z2 / 3 lies in 0..3; beyond it (and for a NaN, which the piece within
         // carries on its own) the logarithm is not used, so its input may be held at 3.
-#pragma GCC unroll 1
+        RENDAX_LANE_LOOP
         for (int e = 0; e < n; ++e)
         {
             z[e] = std::abs (circuits::LADDER_C * x[e]);
@@ -485,13 +505,13 @@ private:
         const double t3 = circuits::BEND_T3();
         // Both pieces end by / 0.36: the selected side is divided once.
         double beyond[2 * LANES], within[2 * LANES];
-#pragma GCC unroll 1
+        RENDAX_LANE_LOOP
         for (int e = 0; e < n; ++e)
         {
             beyond[e] = z[e] + t3 - 3.0;
             within[e] = z2[e] / 18.0 + 4.0 / 3.0 * lg[e];
         }
-#pragma GCC unroll 1
+        RENDAX_LANE_LOOP
         for (int e = 0; e < n; ++e)
             out[e] = (z[e] > 3.0 ? beyond[e] : within[e]) / 0.36;
     }
@@ -511,7 +531,7 @@ private:
         const double* ib = integrals + LANES;
         double apart[LANES];
         std::int64_t near = 0; // lanes whose ends nearly meet, counted so that the loop stays in vectors
-#pragma GCC unroll 1
+        RENDAX_LANE_LOOP
         for (int e = 0; e < LANES; ++e)
         {
             const double d = b[e] - a[e];
@@ -589,7 +609,7 @@ private:
         const double zero = HAD.zero;
         double du[LANES], apart[LANES];
         std::int64_t near = 0; // lanes whose ends nearly meet, counted so that the loop stays in vectors
-#pragma GCC unroll 1
+        RENDAX_LANE_LOOP
         for (int e = 0; e < LANES; ++e)
         {
             du[e] = u[e + 2] - u[e];
