@@ -402,12 +402,13 @@ private:
     /** clip on four lanes, the same operations in the same order. */
     static KQFX_INLINE void clipFour (const Four& x, Four& out) noexcept
     {
-        const Four lo = Four{} - 5.0, hi = Four{} + 5.0;
-        const Four raised = x < lo ? lo : x; // std::max (x, -5.0): a NaN passes
+        using namespace circuits;
+        const Four lo = Four{} - soft::KNEE_X, hi = Four{} + soft::KNEE_X;
+        const Four raised = x < lo ? lo : x; // std::max (x, -KNEE_X): a NaN passes
         const Four xc = hi < raised ? hi : raised;
-        const Four u = circuits::LADDER_C * xc;
+        const Four u = LADDER_C * xc;
         const Four u2 = u * u;
-        out = xc * (27.0 + u2) / (27.0 + 9.0 * u2);
+        out = xc * (soft::CONSTANT_TERM + u2) / (soft::CONSTANT_TERM + soft::DENOMINATOR_U2 * u2);
     }
 
     /** The ladder's four saturating one-pole stages from y0, their outputs into ys. Within a lane
@@ -477,10 +478,11 @@ private:
     {
         // 0.6 x rounds above 3 exactly when x > 5, and at x = +-5 the curve gives the flat value to
         // the bit: so the input is clamped to +-5 (a NaN passes) and no branch is needed.
-        const double xc = std::min (std::max (x, -5.0), 5.0);
-        const double u = circuits::LADDER_C * xc;
+        using namespace circuits;
+        const double xc = std::min (std::max (x, -soft::KNEE_X), soft::KNEE_X);
+        const double u = LADDER_C * xc;
         const double u2 = u * u;
-        return xc * (27.0 + u2) / (27.0 + 9.0 * u2);
+        return xc * (soft::CONSTANT_TERM + u2) / (soft::CONSTANT_TERM + soft::DENOMINATOR_U2 * u2);
     }
 
     // A note on the loops below: the compiler keeps a select of two worked-out values as a select
@@ -490,30 +492,31 @@ private:
     /** circuits::softClipIntegral over n points (at most 2 LANES). */
     static void clipIntegrals (const double* x, double* out, int n) noexcept
     {
+        using namespace circuits;
         double z[2 * LANES], z2[2 * LANES], lg[2 * LANES];
         // Up to the knee z2 / 3 lies in 0..3; beyond it (and for a NaN, which the piece within
         // carries on its own) the logarithm is not used, so its input may be held at 3.
         RENDAX_LANE_LOOP
         for (int e = 0; e < n; ++e)
         {
-            z[e] = std::abs (circuits::LADDER_C * x[e]);
+            z[e] = std::abs (LADDER_C * x[e]);
             z2[e] = z[e] * z[e];
-            const double q = z2[e] / 3.0;
-            lg[e] = q < 3.0 ? q : 3.0;
+            const double q = z2[e] / soft::LOG_DIVISOR;
+            lg[e] = q < soft::LOG_INPUT_AT_KNEE ? q : soft::LOG_INPUT_AT_KNEE;
         }
         lanes::log1pZeroToThree (lg, lg, n);
-        const double t3 = circuits::BEND_T3();
-        // Both pieces end by / 0.36: the selected side is divided once.
+        const double t3 = BEND_T3();
+        // Both pieces end by / SCALE_SQUARED: the selected side is divided once.
         double beyond[2 * LANES], within[2 * LANES];
         RENDAX_LANE_LOOP
         for (int e = 0; e < n; ++e)
         {
-            beyond[e] = z[e] + t3 - 3.0;
-            within[e] = z2[e] / 18.0 + 4.0 / 3.0 * lg[e];
+            beyond[e] = z[e] + t3 - soft::KNEE;
+            within[e] = z2[e] / soft::SQUARE_DIVISOR + soft::LOG_FACTOR * lg[e];
         }
         RENDAX_LANE_LOOP
         for (int e = 0; e < n; ++e)
-            out[e] = (z[e] > 3.0 ? beyond[e] : within[e]) / 0.36;
+            out[e] = (z[e] > soft::KNEE ? beyond[e] : within[e]) / soft::SCALE_SQUARED;
     }
 
     /** circuits::softClipMean over all lanes, from a[e] to b[e]. */
@@ -536,7 +539,7 @@ private:
         {
             const double d = b[e] - a[e];
             apart[e] = (ib[e] - ia[e]) / d;
-            near += std::abs (d) > 1e-5 ? 0 : 1; // a NaN counts as near, as below
+            near += std::abs (d) > circuits::soft::MEAN_NEAR ? 0 : 1; // a NaN counts as near, as below
         }
         if (near == 0) // nearly always: the midpoints are not needed
         {
@@ -550,7 +553,7 @@ private:
         for (int e = 0; e < LANES; ++e)
         {
             const double d = b[e] - a[e];
-            out[e] = (d > 1e-5) | (d < -1e-5) ? apart[e] : close[e];
+            out[e] = (d > circuits::soft::MEAN_NEAR) | (d < -circuits::soft::MEAN_NEAR) ? apart[e] : close[e];
         }
     }
 
@@ -614,7 +617,7 @@ private:
         {
             du[e] = u[e + 2] - u[e];
             apart[e] = ((at[e + 2] - zero) - (at[e] - zero)) / du[e];
-            near += std::abs (du[e]) > 1e-4 ? 0 : 1; // a NaN counts as near, as below
+            near += std::abs (du[e]) > circuits::HARD_MEAN_NEAR ? 0 : 1; // a NaN counts as near, as below
         }
         if (near == 0) // nearly always: the midpoints are not needed
         {
@@ -626,7 +629,7 @@ private:
         for (int e = 0; e < LANES; ++e)
             close[e] = circuits::hardF ((u[e] + u[e + 2]) / 2.0);
         for (int e = 0; e < LANES; ++e)
-            out[e] = (du[e] > 1e-4) | (du[e] < -1e-4) ? apart[e] : close[e];
+            out[e] = (du[e] > circuits::HARD_MEAN_NEAR) | (du[e] < -circuits::HARD_MEAN_NEAR) ? apart[e] : close[e];
     }
 };
 
