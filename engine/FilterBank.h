@@ -260,8 +260,10 @@ private:
     static KQFX_INLINE void softCurves (const double* line, const SampleCoefficients& c, double* out) noexcept
     {
         double root[POINTS];
+        RENDAX_LANE_LOOP
         for (int e = 0; e < POINTS; ++e)
             root[e] = std::sqrt (1.0 + c.k2 * line[e] * line[e]);
+        RENDAX_LANE_LOOP
         for (int e = 0; e < LANES; ++e)
             out[e] = c.softGain * (line[e] + line[e + 2]) / (root[e] + root[e + 2]);
     }
