@@ -273,10 +273,29 @@ private:
     static constexpr int plainDamping = 0, levelDamping = 1, softDamping = 2, biteDamping = 4;
 
     /** The state-variable circuit over all lanes: one section, or two for 24 dB. The damping law
-        is fixed for the host sample, so the lanes run as straight code. */
+        is fixed for the host sample, so the lanes run as straight code: in groups of four lanes
+        held in registers where the compiler has vector values, else lane loop by lane loop. */
     template <bool TWO, int DAMPING>
     KQFX_INLINE void stateVariable (const double* v, const SampleCoefficients& c, double* y) noexcept
     {
+#if defined(__GNUC__)
+        Four x[FOURS], s[FOURS];
+        RENDAX_FOURS_UNROLLED
+        for (int q = 0; q < FOURS; ++q)
+            loadFour (x[q], v + 4 * q);
+        svfSectionFours<DAMPING> (S1_IC1, x, c, s);
+        if (TWO)
+        {
+            Four s2[FOURS];
+            svfSectionFours<DAMPING> (S2_IC1, s, c, s2);
+            RENDAX_FOURS_UNROLLED
+            for (int q = 0; q < FOURS; ++q)
+                s[q] = s[q] + c.w24 * (s2[q] - s[q]);
+        }
+        RENDAX_FOURS_UNROLLED
+        for (int q = 0; q < FOURS; ++q)
+            storeFour (y + 4 * q, s[q]);
+#else
         if (!TWO)
         {
             svfSection<DAMPING> (S1_IC1, v, c, y);
@@ -287,6 +306,7 @@ private:
         svfSection<DAMPING> (S2_IC1, s, c, s2);
         for (int e = 0; e < LANES; ++e)
             y[e] = s[e] + c.w24 * (s2[e] - s[e]);
+#endif
     }
 
     /** One sample through one state-variable section of every lane, whose first slot is o (S1_IC1
@@ -452,6 +472,89 @@ private:
             RENDAX_FOURS_UNROLLED
             for (int k = 0; k < 4; ++k)
                 storeFour (mem[L1 + k] + 4 * q, state[k][q]);
+        }
+    }
+    static KQFX_INLINE void sqrtFour (const Four& x, Four& out) noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+            out[i] = std::sqrt (x[i]);
+    }
+
+    /** svfSection on four lanes at a time, every four side by side, the memory in registers. */
+    template <int DAMPING>
+    KQFX_INLINE void svfSectionFours (int o, const Four* x, const SampleCoefficients& c, Four* out) noexcept
+    {
+        Four g[FOURS], ic1[FOURS], ic2[FOURS], t[FOURS], keff[FOURS], bp[FOURS];
+        RENDAX_FOURS_UNROLLED
+        for (int q = 0; q < FOURS; ++q)
+        {
+            loadFour (g[q], c.g + 4 * q);
+            loadFour (ic1[q], mem[o] + 4 * q);
+            loadFour (ic2[q], mem[o + 1] + 4 * q);
+            t[q] = ic1[q] + g[q] * (x[q] - ic2[q]);
+        }
+
+        if (DAMPING & levelDamping)
+        {
+            Four be[FOURS], r[FOURS];
+            RENDAX_FOURS_UNROLLED
+            for (int q = 0; q < FOURS; ++q)
+            {
+                Four last;
+                loadFour (last, mem[o + 2] + 4 * q);
+                be[q] = t[q] / ((g[q] + last) * g[q] + 1.0);
+                r[q] = Four{};
+            }
+            if (DAMPING & softDamping)
+            {
+                RENDAX_FOURS_UNROLLED
+                for (int q = 0; q < FOURS; ++q)
+                {
+                    const Four s = c.kinHalf * be[q];
+                    Four root;
+                    sqrtFour (1.0 + s * s, root);
+                    r[q] = (1.0 - c.bt) / root;
+                }
+            }
+            if (DAMPING & biteDamping)
+            {
+                RENDAX_FOURS_UNROLLED
+                for (int q = 0; q < FOURS; ++q)
+                {
+                    const Four s = circuits::BITE_C * be[q];
+                    Four root, fourth;
+                    sqrtFour (1.0 + s * s * s * s, root);
+                    sqrtFour (root, fourth);
+                    r[q] = r[q] + c.bt / fourth;
+                }
+            }
+            RENDAX_FOURS_UNROLLED
+            for (int q = 0; q < FOURS; ++q)
+            {
+                keff[q] = 2.0 - (2.0 - c.kDamp) * r[q];
+                storeFour (mem[o + 2] + 4 * q, keff[q]);
+                bp[q] = t[q] / ((keff[q] + g[q]) * g[q] + 1.0);
+            }
+        }
+        else
+        {
+            RENDAX_FOURS_UNROLLED
+            for (int q = 0; q < FOURS; ++q)
+            {
+                Four plain;
+                loadFour (plain, c.plainDenominator + 4 * q);
+                keff[q] = Four{} + c.kDamp;
+                bp[q] = t[q] / plain;
+            }
+        }
+
+        RENDAX_FOURS_UNROLLED
+        for (int q = 0; q < FOURS; ++q)
+        {
+            const Four lp = ic2[q] + g[q] * bp[q];
+            storeFour (mem[o] + 4 * q, 2.0 * bp[q] - ic1[q]);
+            storeFour (mem[o + 1] + 4 * q, 2.0 * lp - ic2[q]);
+            out[q] = c.mh * (x[q] - keff[q] * bp[q] - lp) + c.mb * bp[q] + c.ml * lp;
         }
     }
 #else
