@@ -172,7 +172,6 @@ struct FilterBank
             line[e + 2] = in[e];
         xp[0] = in[LANES - 2];
         xp[1] = in[LANES - 1];
-        const double* x1 = line;
 
         double y[LANES] = {};
         if (SVF)
@@ -200,7 +199,7 @@ struct FilterBank
             }
         }
         if (LAD)
-            ladder (x1, in, c, y);
+            ladder (line, c, y);
 
         for (int e = 0; e < LANES; ++e)
             out[e] = y[e];
@@ -312,7 +311,8 @@ private:
     /** One sample through one state-variable section of every lane, whose first slot is o (S1_IC1
         or S2_IC1): its integrators are o and o + 1, the damping it used last o + 2. Each step runs
         over all lanes before the next, so that the lanes' divisions and roots, which follow one
-        another within a lane, overlap across the lanes instead of waiting on each other. */
+        another within a lane, overlap across the lanes instead of waiting on each other. The form
+        for compilers without vector values of their own; svfSectionFours is the same in fours. */
     template <int DAMPING>
     KQFX_INLINE void svfSection (int o, const double* x, const SampleCoefficients& c, double* out) noexcept
     {
@@ -374,13 +374,18 @@ private:
     /** The ladder over all lanes: four saturating one-pole stages in one loop, the types mixed
         from the stage outputs, then cross-faded into y by the ladder's share. Branches are taken
         as selects, so only the logarithms run lane by lane. */
-    KQFX_INLINE void ladder (const double* x1, const double* x, const SampleCoefficients& c, double* y) noexcept
+    KQFX_INLINE void ladder (const double* line, const SampleCoefficients& c, double* y) noexcept
     {
-        double xin[LANES], xin1[LANES], from[LANES], to[LANES], y0[LANES], extra[LANES];
+        // The driven line: each lane runs from its point e to its point e + 2.
+        double driven[POINTS];
+        for (int e = 0; e < POINTS; ++e)
+            driven[e] = line[e] * c.lgi;
+        const double* xin1 = driven;
+        const double* xin = driven + 2;
+
+        double from[LANES], to[LANES], y0[LANES], extra[LANES];
         for (int e = 0; e < LANES; ++e)
         {
-            xin[e] = x[e] * c.lgi;
-            xin1[e] = x1[e] * c.lgi;
             // What the loop will give, as if the stages did not bend: the loop closes without a delay.
             const double G = c.G[e];
             const double fb = c.feedback[e] * (((mem[L1][e] * G + mem[L2][e]) * G + mem[L3][e]) * G + mem[L4][e]);
@@ -391,7 +396,10 @@ private:
 
         if (c.mxOn)
         {
-            softClipMeans (xin1, xin, extra);
+            // A lane's start is the end two lanes back: each point's integral is taken once.
+            double integrals[POINTS];
+            clipIntegrals (driven, integrals, POINTS);
+            meansFromIntegrals (xin1, xin, integrals, integrals + 2, extra);
             for (int e = 0; e < LANES; ++e)
                 extra[e] = c.mx * extra[e];
         }
@@ -635,8 +643,12 @@ private:
             ends[LANES + e] = b[e];
         }
         clipIntegrals (ends, integrals, 2 * LANES);
-        const double* ia = integrals;
-        const double* ib = integrals + LANES;
+        meansFromIntegrals (a, b, integrals, integrals + LANES, out);
+    }
+
+    /** softClipMeans from the integrals at the ends: ia[e] at a[e], ib[e] at b[e]. */
+    static void meansFromIntegrals (const double* a, const double* b, const double* ia, const double* ib, double* out) noexcept
+    {
         double apart[LANES];
         std::int64_t near = 0; // lanes whose ends nearly meet, counted so that the loop stays in vectors
         RENDAX_LANE_LOOP
