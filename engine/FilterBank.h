@@ -7,6 +7,18 @@
 #include <KqFx/HalfBand.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+// A lane loop that must reach the vectoriser whole: unrolled first, the compiler may turn its
+// selects into a branch per lane, or leave its divisions scalar.
+#if defined(__GNUC__)
+#define RENDAX_LANE_LOOP _Pragma ("GCC unroll 1")
+#define RENDAX_FOURS_UNROLLED _Pragma ("GCC unroll 4") // the groups of four lanes side by side, in registers
+#else
+#define RENDAX_LANE_LOOP
+#define RENDAX_FOURS_UNROLLED
+#endif
 
 namespace rendax
 {
@@ -159,7 +171,6 @@ struct FilterBank
             line[e + 2] = in[e];
         xp[0] = in[LANES - 2];
         xp[1] = in[LANES - 1];
-        const double* x1 = line;
 
         double y[LANES] = {};
         if (SVF)
@@ -187,7 +198,7 @@ struct FilterBank
             }
         }
         if (LAD)
-            ladder (x1, in, c, y);
+            ladder (line, c, y);
 
         for (int e = 0; e < LANES; ++e)
             out[e] = y[e];
@@ -246,8 +257,10 @@ private:
     static KQFX_INLINE void softCurves (const double* line, const SampleCoefficients& c, double* out) noexcept
     {
         double root[POINTS];
+        RENDAX_LANE_LOOP
         for (int e = 0; e < POINTS; ++e)
             root[e] = std::sqrt (1.0 + c.k2 * line[e] * line[e]);
+        RENDAX_LANE_LOOP
         for (int e = 0; e < LANES; ++e)
             out[e] = c.softGain * (line[e] + line[e + 2]) / (root[e] + root[e + 2]);
     }
@@ -257,73 +270,120 @@ private:
     static constexpr int plainDamping = 0, levelDamping = 1, softDamping = 2, biteDamping = 4;
 
     /** The state-variable circuit over all lanes: one section, or two for 24 dB. The damping law
-        is fixed for the host sample, so the lanes run as straight code. */
+        is fixed for the host sample, so the lanes run as straight code: in groups of four lanes
+        held in registers where the compiler has vector values, else lane loop by lane loop. */
     template <bool TWO, int DAMPING>
     KQFX_INLINE void stateVariable (const double* v, const SampleCoefficients& c, double* y) noexcept
     {
-        for (int e = 0; e < LANES; ++e)
+#if defined(__GNUC__)
+        Four x[FOURS], s[FOURS];
+        RENDAX_FOURS_UNROLLED
+        for (int q = 0; q < FOURS; ++q)
+            loadFour (x[q], v + 4 * q);
+        svfSectionFours<DAMPING> (S1_IC1, x, c, s);
+        if (TWO)
         {
-            double s = svfStep<DAMPING> (e, S1_IC1, v[e], c);
-            if (TWO)
-            {
-                const double s2 = svfStep<DAMPING> (e, S2_IC1, s, c);
-                s = s + c.w24 * (s2 - s);
-            }
-            y[e] = s;
+            Four s2[FOURS];
+            svfSectionFours<DAMPING> (S2_IC1, s, c, s2);
+            RENDAX_FOURS_UNROLLED
+            for (int q = 0; q < FOURS; ++q)
+                s[q] = s[q] + c.w24 * (s2[q] - s[q]);
         }
+        RENDAX_FOURS_UNROLLED
+        for (int q = 0; q < FOURS; ++q)
+            storeFour (y + 4 * q, s[q]);
+#else
+        if (!TWO)
+        {
+            svfSection<DAMPING> (S1_IC1, v, c, y);
+            return;
+        }
+        double s[LANES], s2[LANES];
+        svfSection<DAMPING> (S1_IC1, v, c, s);
+        svfSection<DAMPING> (S2_IC1, s, c, s2);
+        for (int e = 0; e < LANES; ++e)
+            y[e] = s[e] + c.w24 * (s2[e] - s[e]);
+#endif
     }
 
-    /** One sample through one state-variable section of lane e, whose first slot is o (S1_IC1 or
-        S2_IC1): its integrators are o and o + 1, the damping it used last o + 2. */
+    /** One sample through one state-variable section of every lane, whose first slot is o (S1_IC1
+        or S2_IC1): its integrators are o and o + 1, the damping it used last o + 2. Each step runs
+        over all lanes before the next, so that the lanes' divisions and roots, which follow one
+        another within a lane, overlap across the lanes instead of waiting on each other. The form
+        for compilers without vector values of their own; svfSectionFours is the same in fours. */
     template <int DAMPING>
-    KQFX_INLINE double svfStep (int e, int o, double x, const SampleCoefficients& c) noexcept
+    KQFX_INLINE void svfSection (int o, const double* x, const SampleCoefficients& c, double* out) noexcept
     {
-        const double g = c.g[e];
-        const double ic1 = mem[o][e], ic2 = mem[o + 1][e];
-        const double t = ic1 + g * (x - ic2);
+        double* ic1 = mem[o];
+        double* ic2 = mem[o + 1];
+        double* lastDamping = mem[o + 2];
+        double t[LANES], keff[LANES], bp[LANES];
+        for (int e = 0; e < LANES; ++e)
+            t[e] = ic1[e] + c.g[e] * (x[e] - ic2[e]);
 
-        double keff, bp;
         if (DAMPING & levelDamping)
         {
             // The damping follows the band-pass level, estimated with the damping used last.
-            const double be = t / ((g + mem[o + 2][e]) * g + 1.0);
-            double r = 0.0;
+            double be[LANES], r[LANES];
+            for (int e = 0; e < LANES; ++e)
+            {
+                be[e] = t[e] / ((c.g[e] + lastDamping[e]) * c.g[e] + 1.0);
+                r[e] = 0.0;
+            }
             if (DAMPING & softDamping) // Bite's share below 1
-            {
-                const double s = c.kinHalf * be;
-                r = (1.0 - c.bt) / std::sqrt (1.0 + s * s);
-            }
+                for (int e = 0; e < LANES; ++e)
+                {
+                    const double s = c.kinHalf * be[e];
+                    r[e] = (1.0 - c.bt) / std::sqrt (1.0 + s * s);
+                }
             if (DAMPING & biteDamping) // Bite's share above 0
+                for (int e = 0; e < LANES; ++e)
+                {
+                    const double s = circuits::BITE_C * be[e];
+                    r[e] = r[e] + c.bt / circuits::fourthRoot (1.0 + s * s * s * s);
+                }
+            for (int e = 0; e < LANES; ++e)
             {
-                const double s = circuits::BITE_C * be;
-                r = r + c.bt / circuits::fourthRoot (1.0 + s * s * s * s);
+                keff[e] = 2.0 - (2.0 - c.kDamp) * r[e];
+                lastDamping[e] = keff[e];
+                bp[e] = t[e] / ((keff[e] + c.g[e]) * c.g[e] + 1.0);
             }
-            keff = 2.0 - (2.0 - c.kDamp) * r;
-            mem[o + 2][e] = keff;
-            bp = t / ((keff + g) * g + 1.0);
         }
         else
         {
-            keff = c.kDamp;
-            bp = t / c.plainDenominator[e];
+            for (int e = 0; e < LANES; ++e)
+            {
+                keff[e] = c.kDamp;
+                bp[e] = t[e] / c.plainDenominator[e];
+            }
         }
 
-        const double lp = ic2 + g * bp;
-        mem[o][e] = 2.0 * bp - ic1;
-        mem[o + 1][e] = 2.0 * lp - ic2;
-        return c.mh * (x - keff * bp - lp) + c.mb * bp + c.ml * lp;
+        for (int e = 0; e < LANES; ++e)
+        {
+            const double g = c.g[e];
+            const double lp = ic2[e] + g * bp[e];
+            const double was1 = ic1[e], was2 = ic2[e];
+            ic1[e] = 2.0 * bp[e] - was1;
+            ic2[e] = 2.0 * lp - was2;
+            out[e] = c.mh * (x[e] - keff[e] * bp[e] - lp) + c.mb * bp[e] + c.ml * lp;
+        }
     }
 
     /** The ladder over all lanes: four saturating one-pole stages in one loop, the types mixed
         from the stage outputs, then cross-faded into y by the ladder's share. Branches are taken
         as selects, so only the logarithms run lane by lane. */
-    KQFX_INLINE void ladder (const double* x1, const double* x, const SampleCoefficients& c, double* y) noexcept
+    KQFX_INLINE void ladder (const double* line, const SampleCoefficients& c, double* y) noexcept
     {
-        double xin[LANES], xin1[LANES], from[LANES], to[LANES], y0[LANES], extra[LANES];
+        // The driven line: each lane runs from its point e to its point e + 2.
+        double driven[POINTS];
+        for (int e = 0; e < POINTS; ++e)
+            driven[e] = line[e] * c.lgi;
+        const double* xin1 = driven;
+        const double* xin = driven + 2;
+
+        double from[LANES], to[LANES], y0[LANES], extra[LANES];
         for (int e = 0; e < LANES; ++e)
         {
-            xin[e] = x[e] * c.lgi;
-            xin1[e] = x1[e] * c.lgi;
             // What the loop will give, as if the stages did not bend: the loop closes without a delay.
             const double G = c.G[e];
             const double fb = c.feedback[e] * (((mem[L1][e] * G + mem[L2][e]) * G + mem[L3][e]) * G + mem[L4][e]);
@@ -334,7 +394,10 @@ private:
 
         if (c.mxOn)
         {
-            softClipMeans (xin1, xin, extra);
+            // A lane's start is the end two lanes back: each point's integral is taken once.
+            double integrals[POINTS];
+            clipIntegrals (driven, integrals, POINTS);
+            meansFromIntegrals (xin1, xin, integrals, integrals + 2, extra);
             for (int e = 0; e < LANES; ++e)
                 extra[e] = c.mx * extra[e];
         }
@@ -344,86 +407,256 @@ private:
                 extra[e] = 0.0;
         }
 
+        double ys[4][LANES]; // the stage outputs y1 to y4
+        ladderStages (y0, c, ys);
         for (int e = 0; e < LANES; ++e)
         {
-            const double G = c.G[e];
-            double& s1 = mem[L1][e];
-            double& s2 = mem[L2][e];
-            double& s3 = mem[L3][e];
-            double& s4 = mem[L4][e];
-
-            double st = (y0[e] - s1) * G;
-            const double y1 = st + s1;
-            s1 = y1 + st;
-            st = (clip (y1) - s2) * G;
-            const double y2 = st + s2;
-            s2 = y2 + st;
-            st = (clip (y2) - s3) * G;
-            const double y3 = st + s3;
-            s3 = y3 + st;
-            st = (clip (y3) - s4) * G;
-            const double y4 = st + s4;
-            s4 = y4 + st;
-
-            const double lad = (c.m0 * y0[e] + c.m1 * y1 + c.m2 * y2 + c.m3 * y3 + c.m4 * y4 + extra[e]) * c.lgo;
+            const double lad =
+                (c.m0 * y0[e] + c.m1 * ys[0][e] + c.m2 * ys[1][e] + c.m3 * ys[2][e] + c.m4 * ys[3][e] + extra[e]) * c.lgo;
             y[e] = y[e] + c.xf * (lad - y[e]);
         }
     }
+
+#if defined(__GNUC__)
+    /** Four lanes in one value, for the compiler's vector arithmetic. */
+    using Four = double __attribute__ ((vector_size (4 * sizeof (double))));
+    static constexpr int FOURS = LANES / 4;
+
+    // Taken and given by reference, never by value: a vector's own passing differs between the
+    // instruction sets the lane loops are built for.
+    static KQFX_INLINE void loadFour (Four& v, const double* p) noexcept { std::memcpy (&v, p, sizeof (v)); }
+    static KQFX_INLINE void storeFour (double* p, const Four& v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+    /** clip on four lanes, the same operations in the same order. */
+    static KQFX_INLINE void clipFour (const Four& x, Four& out) noexcept
+    {
+        using namespace circuits;
+        const Four lo = Four{} - soft::KNEE_X, hi = Four{} + soft::KNEE_X;
+        const Four raised = x < lo ? lo : x; // std::max (x, -KNEE_X): a NaN passes
+        const Four xc = hi < raised ? hi : raised;
+        const Four u = LADDER_C * xc;
+        const Four u2 = u * u;
+        out = xc * (soft::CONSTANT_TERM + u2) / (soft::CONSTANT_TERM + soft::DENOMINATOR_U2 * u2);
+    }
+
+    /** The ladder's four saturating one-pole stages from y0, their outputs into ys. Within a lane
+        each stage waits on the one before, so each step is taken for every four lanes before the
+        next: the lanes' divisions run side by side. */
+    KQFX_INLINE void ladderStages (const double* y0, const SampleCoefficients& c, double (*ys)[LANES]) noexcept
+    {
+        Four G[FOURS], state[4][FOURS], in[FOURS];
+        RENDAX_FOURS_UNROLLED
+        for (int q = 0; q < FOURS; ++q)
+        {
+            loadFour (G[q], c.G + 4 * q);
+            loadFour (in[q], y0 + 4 * q);
+            RENDAX_FOURS_UNROLLED
+            for (int k = 0; k < 4; ++k)
+                loadFour (state[k][q], mem[L1 + k] + 4 * q);
+        }
+        RENDAX_FOURS_UNROLLED
+        for (int k = 0; k < 4; ++k)
+        {
+            Four out[FOURS];
+            RENDAX_FOURS_UNROLLED
+            for (int q = 0; q < FOURS; ++q)
+            {
+                const Four st = (in[q] - state[k][q]) * G[q];
+                out[q] = st + state[k][q];
+                state[k][q] = out[q] + st;
+                storeFour (ys[k] + 4 * q, out[q]);
+            }
+            if (k == 3)
+                break;
+            RENDAX_FOURS_UNROLLED
+            for (int q = 0; q < FOURS; ++q)
+                clipFour (out[q], in[q]);
+        }
+        RENDAX_FOURS_UNROLLED
+        for (int q = 0; q < FOURS; ++q)
+        {
+            RENDAX_FOURS_UNROLLED
+            for (int k = 0; k < 4; ++k)
+                storeFour (mem[L1 + k] + 4 * q, state[k][q]);
+        }
+    }
+    static KQFX_INLINE void sqrtFour (const Four& x, Four& out) noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+            out[i] = std::sqrt (x[i]);
+    }
+
+    /** svfSection on four lanes at a time, every four side by side, the memory in registers. */
+    template <int DAMPING>
+    KQFX_INLINE void svfSectionFours (int o, const Four* x, const SampleCoefficients& c, Four* out) noexcept
+    {
+        Four g[FOURS], ic1[FOURS], ic2[FOURS], t[FOURS], keff[FOURS], bp[FOURS];
+        RENDAX_FOURS_UNROLLED
+        for (int q = 0; q < FOURS; ++q)
+        {
+            loadFour (g[q], c.g + 4 * q);
+            loadFour (ic1[q], mem[o] + 4 * q);
+            loadFour (ic2[q], mem[o + 1] + 4 * q);
+            t[q] = ic1[q] + g[q] * (x[q] - ic2[q]);
+        }
+
+        if (DAMPING & levelDamping)
+        {
+            Four be[FOURS], r[FOURS];
+            RENDAX_FOURS_UNROLLED
+            for (int q = 0; q < FOURS; ++q)
+            {
+                Four last;
+                loadFour (last, mem[o + 2] + 4 * q);
+                be[q] = t[q] / ((g[q] + last) * g[q] + 1.0);
+                r[q] = Four{};
+            }
+            if (DAMPING & softDamping)
+            {
+                RENDAX_FOURS_UNROLLED
+                for (int q = 0; q < FOURS; ++q)
+                {
+                    const Four s = c.kinHalf * be[q];
+                    Four root;
+                    sqrtFour (1.0 + s * s, root);
+                    r[q] = (1.0 - c.bt) / root;
+                }
+            }
+            if (DAMPING & biteDamping)
+            {
+                RENDAX_FOURS_UNROLLED
+                for (int q = 0; q < FOURS; ++q)
+                {
+                    const Four s = circuits::BITE_C * be[q];
+                    Four root, fourth;
+                    sqrtFour (1.0 + s * s * s * s, root);
+                    sqrtFour (root, fourth);
+                    r[q] = r[q] + c.bt / fourth;
+                }
+            }
+            RENDAX_FOURS_UNROLLED
+            for (int q = 0; q < FOURS; ++q)
+            {
+                keff[q] = 2.0 - (2.0 - c.kDamp) * r[q];
+                storeFour (mem[o + 2] + 4 * q, keff[q]);
+                bp[q] = t[q] / ((keff[q] + g[q]) * g[q] + 1.0);
+            }
+        }
+        else
+        {
+            RENDAX_FOURS_UNROLLED
+            for (int q = 0; q < FOURS; ++q)
+            {
+                Four plain;
+                loadFour (plain, c.plainDenominator + 4 * q);
+                keff[q] = Four{} + c.kDamp;
+                bp[q] = t[q] / plain;
+            }
+        }
+
+        RENDAX_FOURS_UNROLLED
+        for (int q = 0; q < FOURS; ++q)
+        {
+            const Four lp = ic2[q] + g[q] * bp[q];
+            storeFour (mem[o] + 4 * q, 2.0 * bp[q] - ic1[q]);
+            storeFour (mem[o + 1] + 4 * q, 2.0 * lp - ic2[q]);
+            out[q] = c.mh * (x[q] - keff[q] * bp[q] - lp) + c.mb * bp[q] + c.ml * lp;
+        }
+    }
+#else
+    /** The ladder's four saturating one-pole stages from y0, their outputs into ys, lane by lane
+        (where the compiler has no vector values of its own). */
+    KQFX_INLINE void ladderStages (const double* y0, const SampleCoefficients& c, double (*ys)[LANES]) noexcept
+    {
+        for (int e = 0; e < LANES; ++e)
+        {
+            double in = y0[e];
+            for (int k = 0; k < 4; ++k)
+            {
+                double& state = mem[L1 + k][e];
+                const double st = (in - state) * c.G[e];
+                ys[k][e] = st + state;
+                state = ys[k][e] + st;
+                if (k < 3)
+                    in = clip (ys[k][e]);
+            }
+        }
+    }
+#endif
 
     /** circuits::softClip, both sides worked out and one selected: the same value, no branch. */
     static double clip (double x) noexcept
     {
         // 0.6 x rounds above 3 exactly when x > 5, and at x = +-5 the curve gives the flat value to
         // the bit: so the input is clamped to +-5 (a NaN passes) and no branch is needed.
-        const double xc = std::min (std::max (x, -5.0), 5.0);
-        const double u = circuits::LADDER_C * xc;
+        using namespace circuits;
+        const double xc = std::min (std::max (x, -soft::KNEE_X), soft::KNEE_X);
+        const double u = LADDER_C * xc;
         const double u2 = u * u;
-        return xc * (27.0 + u2) / (27.0 + 9.0 * u2);
+        return xc * (soft::CONSTANT_TERM + u2) / (soft::CONSTANT_TERM + soft::DENOMINATOR_U2 * u2);
     }
 
     // A note on the loops below: the compiler keeps a select of two worked-out values as a select
     // (and the loop in vectors) only if it cannot move the arithmetic into a branch, so the two
     // sides are worked out into arrays by one loop and selected by the next.
 
-    /** circuits::softClipIntegral over all lanes. */
-    static void clipIntegrals (const double* x, double* out) noexcept
+    /** circuits::softClipIntegral over n points (at most 2 LANES). */
+    static void clipIntegrals (const double* x, double* out, int n) noexcept
     {
-        double z[LANES], z2[LANES], lg[LANES];
-        for (int e = 0; e < LANES; ++e)
+        using namespace circuits;
+        double z[2 * LANES], z2[2 * LANES], lg[2 * LANES];
+        // Up to the knee z2 / 3 lies in 0..3; beyond it (and for a NaN, which the piece within
+        // carries on its own) the logarithm is not used, so its input may be held at 3.
+        RENDAX_LANE_LOOP
+        for (int e = 0; e < n; ++e)
         {
-            z[e] = std::abs (circuits::LADDER_C * x[e]);
+            z[e] = std::abs (LADDER_C * x[e]);
             z2[e] = z[e] * z[e];
+            const double q = z2[e] / soft::LOG_DIVISOR;
+            lg[e] = q < soft::LOG_INPUT_AT_KNEE ? q : soft::LOG_INPUT_AT_KNEE;
         }
-        for (int e = 0; e < LANES; ++e)
-            lg[e] = z2[e] / 3.0;
-        lanes::log1p (lg, lg, LANES); // beyond the knee the logarithm is not used
-        const double t3 = circuits::BEND_T3();
-        // Both pieces end by / 0.36: the selected side is divided once.
-        double beyond[LANES], within[LANES];
-        for (int e = 0; e < LANES; ++e)
+        lanes::log1pZeroToThree (lg, lg, n);
+        const double t3 = BEND_T3();
+        // Both pieces end by / SCALE_SQUARED: the selected side is divided once.
+        double beyond[2 * LANES], within[2 * LANES];
+        RENDAX_LANE_LOOP
+        for (int e = 0; e < n; ++e)
         {
-            beyond[e] = z[e] + t3 - 3.0;
-            within[e] = z2[e] / 18.0 + 4.0 / 3.0 * lg[e];
+            beyond[e] = z[e] + t3 - soft::KNEE;
+            within[e] = z2[e] / soft::SQUARE_DIVISOR + soft::LOG_FACTOR * lg[e];
         }
-        for (int e = 0; e < LANES; ++e)
-            out[e] = (z[e] > 3.0 ? beyond[e] : within[e]) / 0.36;
+        RENDAX_LANE_LOOP
+        for (int e = 0; e < n; ++e)
+            out[e] = (z[e] > soft::KNEE ? beyond[e] : within[e]) / soft::SCALE_SQUARED;
     }
 
     /** circuits::softClipMean over all lanes, from a[e] to b[e]. */
     static void softClipMeans (const double* a, const double* b, double* out) noexcept
     {
-        double ia[LANES], ib[LANES];
-        clipIntegrals (a, ia);
-        clipIntegrals (b, ib);
+        // Both ends' integrals in one pass.
+        double ends[2 * LANES], integrals[2 * LANES];
+        for (int e = 0; e < LANES; ++e)
+        {
+            ends[e] = a[e];
+            ends[LANES + e] = b[e];
+        }
+        clipIntegrals (ends, integrals, 2 * LANES);
+        meansFromIntegrals (a, b, integrals, integrals + LANES, out);
+    }
+
+    /** softClipMeans from the integrals at the ends: ia[e] at a[e], ib[e] at b[e]. */
+    static void meansFromIntegrals (const double* a, const double* b, const double* ia, const double* ib, double* out) noexcept
+    {
         double apart[LANES];
-        bool allApart = true;
+        std::int64_t near = 0; // lanes whose ends nearly meet, counted so that the loop stays in vectors
+        RENDAX_LANE_LOOP
         for (int e = 0; e < LANES; ++e)
         {
             const double d = b[e] - a[e];
             apart[e] = (ib[e] - ia[e]) / d;
-            allApart &= (d > 1e-5) | (d < -1e-5);
+            near += std::abs (d) > circuits::soft::MEAN_NEAR ? 0 : 1; // a NaN counts as near, as below
         }
-        if (allApart) // nearly always: the midpoints are not needed
+        if (near == 0) // nearly always: the midpoints are not needed
         {
             for (int e = 0; e < LANES; ++e)
                 out[e] = apart[e];
@@ -435,7 +668,7 @@ private:
         for (int e = 0; e < LANES; ++e)
         {
             const double d = b[e] - a[e];
-            out[e] = (d > 1e-5) | (d < -1e-5) ? apart[e] : close[e];
+            out[e] = (d > circuits::soft::MEAN_NEAR) | (d < -circuits::soft::MEAN_NEAR) ? apart[e] : close[e];
         }
     }
 
@@ -493,14 +726,15 @@ private:
         tableAt (u, at);
         const double zero = HAD.zero;
         double du[LANES], apart[LANES];
-        bool allApart = true;
+        std::int64_t near = 0; // lanes whose ends nearly meet, counted so that the loop stays in vectors
+        RENDAX_LANE_LOOP
         for (int e = 0; e < LANES; ++e)
         {
             du[e] = u[e + 2] - u[e];
             apart[e] = ((at[e + 2] - zero) - (at[e] - zero)) / du[e];
-            allApart &= (du[e] > 1e-4) | (du[e] < -1e-4);
+            near += std::abs (du[e]) > circuits::HARD_MEAN_NEAR ? 0 : 1; // a NaN counts as near, as below
         }
-        if (allApart) // nearly always: the midpoints are not needed
+        if (near == 0) // nearly always: the midpoints are not needed
         {
             for (int e = 0; e < LANES; ++e)
                 out[e] = apart[e];
@@ -510,7 +744,7 @@ private:
         for (int e = 0; e < LANES; ++e)
             close[e] = circuits::hardF ((u[e] + u[e + 2]) / 2.0);
         for (int e = 0; e < LANES; ++e)
-            out[e] = (du[e] > 1e-4) | (du[e] < -1e-4) ? apart[e] : close[e];
+            out[e] = (du[e] > circuits::HARD_MEAN_NEAR) | (du[e] < -circuits::HARD_MEAN_NEAR) ? apart[e] : close[e];
     }
 };
 

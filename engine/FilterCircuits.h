@@ -24,6 +24,31 @@ namespace circuits
     constexpr int OSR = 8;                       // oversampling ratio = copies of the filter memory
     constexpr int SN = 10;                       // numbers per copy of the filter memory
 
+    /** The ladder stages' curve in u = LADDER_C x: x (27 + u^2) / (27 + 9 u^2) up to the knee at
+        |u| = 3, flat beyond; its antiderivative (u^2 / 18 + 4/3 log1p (u^2 / 3)) / LADDER_C^2.
+        One set for the scalar forms below and the filter bank's lane forms. */
+    namespace soft
+    {
+        constexpr double KNEE = 3.0;                          // |u| where the curve turns flat
+        constexpr double FLAT = 1.0 / LADDER_C;               // the value beyond the knee
+        constexpr double CONSTANT_TERM = 27.0;                // of both the numerator and the denominator
+        constexpr double DENOMINATOR_U2 = 9.0;                // the denominator's factor of u^2
+        constexpr double SQUARE_DIVISOR = 18.0;               // the antiderivative's u^2 / 18 ...
+        constexpr double LOG_FACTOR = 4.0 / 3.0;              // ... plus 4/3 log1p (u^2 / 3) ...
+        constexpr double LOG_DIVISOR = 3.0;                   // the 3 inside that log1p
+        constexpr double SCALE_SQUARED = LADDER_C * LADDER_C; // ... over 0.36 (to the bit)
+        constexpr double MEAN_NEAR = 1e-5;                    // ends closer than this: the curve at their midpoint
+
+        // The knee in x: LADDER_C x rounds above KNEE exactly when x > 5, and the curve at +-5 is
+        // the flat value to the bit.
+        constexpr double KNEE_X = 5.0;
+        // The input of the antiderivative's log1p at the knee, its largest: 3.
+        constexpr double LOG_INPUT_AT_KNEE = KNEE * KNEE / LOG_DIVISOR;
+    } // namespace soft
+
+    /** Bite's curve's mean: ends closer than this in u take the curve at their midpoint. */
+    constexpr double HARD_MEAN_NEAR = 1e-4;
+
     /** State-variable output mix per type (LP, HP, BP, Notch, Peak): high-pass, band-pass times
         the damping, band-pass times the damping at RESONANCE 0, low-pass. */
     constexpr double SMIX[filterTypeCount][4] = {
@@ -55,18 +80,19 @@ namespace circuits
     inline double softClip (double x) noexcept
     {
         const double u = LADDER_C * x;
-        if (u < -3.0)
-            return -1.6666666666666667;
-        if (u > 3.0)
-            return 1.6666666666666667;
+        if (u < -soft::KNEE)
+            return -soft::FLAT;
+        if (u > soft::KNEE)
+            return soft::FLAT;
         const double u2 = u * u;
-        return x * (27.0 + u2) / (27.0 + 9.0 * u2);
+        return x * (soft::CONSTANT_TERM + u2) / (soft::CONSTANT_TERM + soft::DENOMINATOR_U2 * u2);
     }
 
     /** The antiderivative of softClip's curve at the knee, in its scaled variable. */
     inline double BEND_T3() noexcept
     {
-        static const double value = 4.0 / 3.0 * std::log (4.0) + 0.5;
+        static const double value =
+            soft::LOG_FACTOR * std::log (1.0 + soft::LOG_INPUT_AT_KNEE) + soft::KNEE * soft::KNEE / soft::SQUARE_DIVISOR;
         return value;
     }
 
@@ -74,17 +100,17 @@ namespace circuits
     inline double softClipIntegral (double x) noexcept
     {
         const double z = std::abs (LADDER_C * x);
-        if (z > 3.0)
-            return (z + BEND_T3() - 3.0) / 0.36;
+        if (z > soft::KNEE)
+            return (z + BEND_T3() - soft::KNEE) / soft::SCALE_SQUARED;
         const double z2 = z * z;
-        return (z2 / 18.0 + 4.0 / 3.0 * std::log1p (z2 / 3.0)) / 0.36;
+        return (z2 / soft::SQUARE_DIVISOR + soft::LOG_FACTOR * std::log1p (z2 / soft::LOG_DIVISOR)) / soft::SCALE_SQUARED;
     }
 
     /** softClip averaged over the line from a to b; at the midpoint when they nearly meet. */
     inline double softClipMean (double a, double b) noexcept
     {
         const double d = b - a;
-        if (d > 1e-5 || d < -1e-5)
+        if (d > soft::MEAN_NEAR || d < -soft::MEAN_NEAR)
             return (softClipIntegral (b) - softClipIntegral (a)) / d;
         return softClip ((a + b) * 0.5);
     }

@@ -146,9 +146,81 @@ namespace
         }
     }
 
+    /** log1pLanes for 0 <= x <= 3 only: none of the pieces for negative, huge or non-finite x,
+        the same arithmetic as log1pLanes for the rest, so the same bits. */
+    template <bool FUSED>
+    inline void log1pZeroToThreeLanes (const double* x, double* out, int n) noexcept
+    {
+        for (int e = 0; e < n; ++e)
+        {
+            const double xv = x[e];
+            const auto hi = (std::int64_t) (bitsOf (xv) >> 32) & 0x7fffffff; // -0 as well as 0
+            const bool tiny = hi < 0x3e200000;                               // x < 2^-29
+            const bool plainF = hi < 0x3fda827a;                             // x < 0.41422 (tiny as well, which is taken apart)
+
+            const double u = 1.0 + xv;
+            const std::uint64_t ubits = bitsOf (u);
+            const double kRaw = fromBits (0x4330000000000000ULL | (ubits >> 52)) - (4503599627370496.0 + 1023.0);
+            const double upError = 1.0 - (u - xv), downError = xv - (u - 1.0);
+            const double quotient = (kRaw > 0.0 ? upError : downError) / u;
+            const std::int64_t hu = (std::int64_t) (ubits >> 32) & 0x000fffff;
+            const bool belowRoot2 = hu < 0x6a09e;
+            const std::uint64_t top = (std::uint64_t) (hu | (belowRoot2 ? 0x3ff00000 : 0x3fe00000));
+            const double fReduced = fromBits ((top << 32) | (ubits & 0xffffffffULL)) - 1.0;
+            const std::int64_t huReduced = belowRoot2 ? hu : (0x00100000 - hu) >> 2;
+            const double kUp = kRaw + 1.0;
+
+            const double f = plainF ? xv : fReduced;
+            const double k = plainF ? 0.0 : (belowRoot2 ? kRaw : kUp);
+            const double c = plainF ? 0.0 : quotient;
+            const bool fewBits = !plainF & (huReduced == 0); // |f| < 2^-20
+            const bool kZero = equal (k, 0.0);
+            const double hfsq = 0.5 * f * f;
+            const double kLow = mulAdd<FUSED> (k, LN2_LO, c);
+
+            const double rShort = hfsq * mulAdd<FUSED> (-f, 0.66666666666666666, 1.0);
+            const double shortNoK = f - rShort;
+            const double shortWithK = mulAdd<FUSED> (k, LN2_HI, -((rShort - kLow) - f));
+            const double zeroWithK = mulAdd<FUSED> (k, LN2_HI, kLow);
+            const double shortF = kZero ? shortNoK : shortWithK;
+            const double zeroF = kZero ? 0.0 : zeroWithK;
+            const double fewBitsResult = equal (f, 0.0) ? zeroF : shortF;
+
+            const double s = f / (2.0 + f);
+            const double z = s * s;
+            const double z2 = z * z;
+            const double z4 = z2 * z2;
+            const double z6 = z4 * z2;
+            const double r2 = mulAdd<FUSED> (z, LP3, LP2);
+            const double r3 = mulAdd<FUSED> (z, LP5, LP4);
+            const double r4 = mulAdd<FUSED> (z, LP7, LP6);
+            const double r = mulAdd<FUSED> (z6, r4, mulAdd<FUSED> (z4, r3, mulAdd<FUSED> (z, LP1, z2 * r2)));
+            const double sr = s * (hfsq + r);
+            const double seriesNoK = f - (hfsq - sr);
+            const double seriesWithK = mulAdd<FUSED> (k, LN2_HI, -((hfsq - (sr + kLow)) - f));
+            const double series = kZero ? seriesNoK : seriesWithK;
+
+            const double tinySeries = mulAdd<FUSED> (-(xv * xv), 0.5, xv);
+            const double tinyResult = hi < 0x3c900000 ? xv : tinySeries; // below 2^-54: x
+
+            const double y = fewBits ? fewBitsResult : series;
+            out[e] = tiny ? tinyResult : y;
+        }
+    }
+
     RENDAX_LANES_AVX2 void log1pPlainWide (const double* x, double* out, int n) noexcept { log1pLanes<false> (x, out, n); }
     void log1pPlainNarrow (const double* x, double* out, int n) noexcept { log1pLanes<false> (x, out, n); }
     RENDAX_LANES_FMA void log1pFused (const double* x, double* out, int n) noexcept { log1pLanes<true> (x, out, n); }
+
+    RENDAX_LANES_AVX2 void zeroToThreePlainWide (const double* x, double* out, int n) noexcept
+    {
+        log1pZeroToThreeLanes<false> (x, out, n);
+    }
+    void zeroToThreePlainNarrow (const double* x, double* out, int n) noexcept { log1pZeroToThreeLanes<false> (x, out, n); }
+    RENDAX_LANES_FMA void zeroToThreeFused (const double* x, double* out, int n) noexcept
+    {
+        log1pZeroToThreeLanes<true> (x, out, n);
+    }
 
     void log1pLibrary (const double* x, double* out, int n) noexcept
     {
@@ -184,6 +256,21 @@ namespace
                 return runsFma() ? log1pFused : nullptr;
             case Log1pPort::plain:
                 return runsAvx2() ? log1pPlainWide : log1pPlainNarrow;
+            case Log1pPort::library:
+                break;
+        }
+        return log1pLibrary;
+    }
+
+    /** The same port's form for inputs in 0..3. */
+    Log1pFunction zeroToThreeFor (Log1pPort port) noexcept
+    {
+        switch (port)
+        {
+            case Log1pPort::fused:
+                return runsFma() ? zeroToThreeFused : nullptr;
+            case Log1pPort::plain:
+                return runsAvx2() ? zeroToThreePlainWide : zeroToThreePlainNarrow;
             case Log1pPort::library:
                 break;
         }
@@ -243,6 +330,7 @@ namespace
     {
         Log1pPort port = Log1pPort::library;
         Log1pFunction fn = log1pLibrary;
+        Log1pFunction zeroToThree = log1pLibrary;
 
         Choice() noexcept
         {
@@ -251,6 +339,7 @@ namespace
                 {
                     port = candidate;
                     fn = f;
+                    zeroToThree = zeroToThreeFor (candidate);
                     return;
                 }
         }
@@ -268,6 +357,8 @@ namespace
 } // namespace
 
 void log1p (const double* x, double* out, int n) noexcept { choice().fn (x, out, n); }
+
+void log1pZeroToThree (const double* x, double* out, int n) noexcept { choice().zeroToThree (x, out, n); }
 
 Log1pPort log1pPort() noexcept { return choice().port; }
 

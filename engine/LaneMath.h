@@ -20,6 +20,10 @@ namespace lanes
         chosen when the program loaded. */
     void log1p (const double* x, double* out, int n) noexcept;
 
+    /** log1p for n lanes whose x[e] lie in 0..3, to the bit, through the same port as log1p;
+        a lane outside 0..3 gets some value. Leaves out what only other inputs need. */
+    void log1pZeroToThree (const double* x, double* out, int n) noexcept;
+
     /** The port log1p uses: the first of fused and plain whose results equal the library's on
         inputs from every piece of the routine, else the library itself. */
     Log1pPort log1pPort() noexcept;

@@ -136,28 +136,49 @@ const std::vector<InputSet>& inputSets()
     return sets;
 }
 
-/** Every input's result through the port the engine uses, against std::log1p; NaN results only
-    need to be NaN (their payloads never reach the output). */
-void expectLibraryBits (const std::vector<double>& x, const std::string& what)
+/** The lane routines and the inputs each is made for: log1p takes any input, its 0..3 form
+    only those (the ladder's, up to the knee). */
+struct Routine
 {
+    const char* name;
+    void (*run) (const double*, double*, int) noexcept;
+    bool (*takes) (double);
+};
+
+const Routine routines[] = {
+    {"log1p", lanes::log1p, [] (double) { return true; }},
+    {"log1pZeroToThree", lanes::log1pZeroToThree, [] (double x) { return x >= 0.0 && x <= 3.0; }},
+};
+
+/** Every input the routine takes, through the port the engine uses, against std::log1p; NaN
+    results only need to be NaN (their payloads never reach the output). */
+void expectLibraryBits (const Routine& routine, const std::vector<double>& all, const std::string& what)
+{
+    std::vector<double> x;
+    for (const double v : all)
+        if (routine.takes (v))
+            x.push_back (v);
     std::vector<double> lane (x.size());
-    lanes::log1p (x.data(), lane.data(), (int) x.size());
+    routine.run (x.data(), lane.data(), (int) x.size());
     int shown = 0;
     for (size_t i = 0; i < x.size(); ++i)
     {
         const double library = std::log1p (x[i]);
         const bool same = std::isnan (library) ? std::isnan (lane[i]) : bitsOf (lane[i]) == bitsOf (library);
         if (!same && shown++ < 5)
-            ADD_FAILURE() << what << ": log1p (" << std::hexfloat << x[i] << ") = " << library << " in the library, " << lane[i]
-                          << " over the lanes";
+            ADD_FAILURE() << routine.name << ", " << what << ": log1p (" << std::hexfloat << x[i] << ") = " << library
+                          << " in the library, " << lane[i] << " over the lanes";
     }
 }
 
-TEST (LaneMath, Log1pGivesTheLibrarysBits)
+void expectLibraryBitsEverywhere()
 {
-    for (const auto& set : inputSets())
-        expectLibraryBits (set.make(), set.name);
+    for (const auto& routine : routines)
+        for (const auto& set : inputSets())
+            expectLibraryBits (routine, set.make(), set.name);
 }
+
+TEST (LaneMath, Log1pGivesTheLibrarysBits) { expectLibraryBitsEverywhere(); }
 
 #if LANE_TEST_MXCSR
 // The audio thread flushes denormals to zero and reads them as zero; the two must still agree.
@@ -165,8 +186,7 @@ TEST (LaneMath, Log1pGivesTheLibrarysBitsWithDenormalsOff)
 {
     const unsigned saved = _mm_getcsr();
     _mm_setcsr (saved | 0x8040); // flush to zero, denormals are zero
-    for (const auto& set : inputSets())
-        expectLibraryBits (set.make(), set.name);
+    expectLibraryBitsEverywhere();
     _mm_setcsr (saved);
 }
 #endif
