@@ -172,7 +172,11 @@ struct FilterBank
         xp[0] = in[LANES - 2];
         xp[1] = in[LANES - 1];
 
-        double y[LANES] = {};
+        // The state-variable circuit writes every lane; the ladder alone cross-fades from 0.
+        double y[LANES];
+        if (!SVF)
+            for (int e = 0; e < LANES; ++e)
+                y[e] = 0.0;
         if (SVF)
         {
             double v[LANES];

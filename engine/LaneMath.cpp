@@ -100,7 +100,8 @@ namespace
             const bool belowRoot2 = hu < 0x6a09e;
             const std::uint64_t top = (std::uint64_t) (hu | (belowRoot2 ? 0x3ff00000 : 0x3fe00000));
             const double fReduced = fromBits ((top << 32) | (ubits & 0xffffffffULL)) - 1.0;
-            const std::int64_t huReduced = belowRoot2 ? hu : (0x00100000 - hu) >> 2;
+            // Above the root the difference is positive: a logical shift, which vectors have.
+            const std::int64_t huReduced = belowRoot2 ? hu : (std::int64_t) ((std::uint64_t) (0x00100000 - hu) >> 2);
             const double kUp = kRaw + 1.0;
 
             const double f = plainF ? xv : fReduced;
@@ -167,7 +168,8 @@ namespace
             const bool belowRoot2 = hu < 0x6a09e;
             const std::uint64_t top = (std::uint64_t) (hu | (belowRoot2 ? 0x3ff00000 : 0x3fe00000));
             const double fReduced = fromBits ((top << 32) | (ubits & 0xffffffffULL)) - 1.0;
-            const std::int64_t huReduced = belowRoot2 ? hu : (0x00100000 - hu) >> 2;
+            // Above the root the difference is positive: a logical shift, which vectors have.
+            const std::int64_t huReduced = belowRoot2 ? hu : (std::int64_t) ((std::uint64_t) (0x00100000 - hu) >> 2);
             const double kUp = kRaw + 1.0;
 
             const double f = plainF ? xv : fReduced;
