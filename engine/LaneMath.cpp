@@ -155,9 +155,11 @@ namespace
         for (int e = 0; e < n; ++e)
         {
             const double xv = x[e];
-            const auto hi = (std::int64_t) (bitsOf (xv) >> 32) & 0x7fffffff; // -0 as well as 0
-            const bool tiny = hi < 0x3e200000;                               // x < 2^-29
-            const bool plainF = hi < 0x3fda827a;                             // x < 0.41422 (tiny as well, which is taken apart)
+            // The routine's tests on the high word of |x|, as compares of |x| with that word and a
+            // zero low word: the same order, and compares that vectors have (-0 counts as 0).
+            const double ax = std::abs (xv);
+            const bool tiny = ax < 0x1p-29;
+            const bool plainF = ax < fromBits (0x3fda827a00000000ULL); // x < 0.41422 (tiny as well, which is taken apart)
 
             const double u = 1.0 + xv;
             const std::uint64_t ubits = bitsOf (u);
@@ -203,7 +205,7 @@ namespace
             const double series = kZero ? seriesNoK : seriesWithK;
 
             const double tinySeries = mulAdd<FUSED> (-(xv * xv), 0.5, xv);
-            const double tinyResult = hi < 0x3c900000 ? xv : tinySeries; // below 2^-54: x
+            const double tinyResult = ax < 0x1p-54 ? xv : tinySeries; // below 2^-54: x
 
             const double y = fewBits ? fewBitsResult : series;
             out[e] = tiny ? tinyResult : y;
