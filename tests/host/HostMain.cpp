@@ -17,7 +17,7 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
 
     juce::File editorScreenshot;
-    int editorOpenings = 0;
+    int editorOpenings = 0, editorSeconds = 3;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -27,6 +27,8 @@ int main (int argc, char** argv)
             editorScreenshot = juce::File (arg.fromFirstOccurrenceOf ("=", false, false));
         else if (arg.startsWith ("--editor-openings="))
             editorOpenings = arg.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+        else if (arg.startsWith ("--editor-seconds="))
+            editorSeconds = arg.fromFirstOccurrenceOf ("=", false, false).getIntValue();
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -43,7 +45,7 @@ int main (int argc, char** argv)
 
     // Opens and closes the plug-in's editor a few times, as a user does during a session.
     if (editorOpenings > 0)
-        return kqhost::openEditorRepeatedly (editorOpenings, 3);
+        return kqhost::openEditorRepeatedly (editorOpenings, editorSeconds);
 
     return RUN_ALL_TESTS();
 }

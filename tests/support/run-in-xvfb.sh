@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # run-in-xvfb.sh SECONDS PROGRAM [ARGS...]
-# Runs a program that opens windows (and perhaps a web view, whose WebKit child process can
-# outlive a killed parent and spin) on its own virtual display, in a session of its own, and
-# ends everything in that session afterwards, whatever happened.
+# Runs a program that opens windows (and perhaps a web view, with its helper and WebKit's
+# processes) on its own virtual display, in a session of its own, and ends everything in that
+# session afterwards, whatever happened: a test that fails or times out leaves nothing behind.
 set -u
 limit="$1"
 shift
