@@ -10,7 +10,7 @@ home="$2"
 client="Orvale Auto Filter Lite"
 
 for tool in jackd jack_lsp; do
-  command -v "$tool" > /dev/null || { echo "jack: $tool is missing (scripts/setup.sh installs jackd2)"; exit 1; }
+  command -v "$tool" > /dev/null || { echo "jack: $tool is missing (scripts/setup.sh --tests installs jackd2)"; exit 1; }
 done
 
 rm -rf "$home"
@@ -39,7 +39,8 @@ if ! jack_lsp > /dev/null 2>&1; then
   exit 1
 fi
 
-HOME="$home" ALSA_CONFIG_PATH="$home/asound.conf" \
+env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
+    HOME="$home" ALSA_CONFIG_PATH="$home/asound.conf" \
     setsid xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" "$program" > "$home/standalone.log" 2>&1 &
 program_group=$!
 
