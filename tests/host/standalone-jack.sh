@@ -39,8 +39,7 @@ if ! jack_lsp > /dev/null 2>&1; then
   exit 1
 fi
 
-env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
-    HOME="$home" ALSA_CONFIG_PATH="$home/asound.conf" \
+"$(dirname "${BASH_SOURCE[0]}")/../support/in-home.sh" "$home" env ALSA_CONFIG_PATH="$home/asound.conf" \
     setsid xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" "$program" > "$home/standalone.log" 2>&1 &
 program_group=$!
 

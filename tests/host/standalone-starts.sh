@@ -11,6 +11,8 @@ program="$1"
 home="$2"
 seconds=6
 
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
 rm -rf "$home"
 mkdir -p "$home"
 log="$home/standalone.log"
@@ -18,9 +20,7 @@ log="$home/standalone.log"
 # An empty ALSA configuration: no sound card, whatever the machine has; and a JACK server
 # name that nothing serves, whatever runs here.
 : > "$home/asound.conf"
-
-env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
-    HOME="$home" ALSA_CONFIG_PATH="$home/asound.conf" JACK_DEFAULT_SERVER="kq-none-$$" \
+"$here/../support/in-home.sh" "$home" env ALSA_CONFIG_PATH="$home/asound.conf" JACK_DEFAULT_SERVER="kq-none-$$" \
     setsid xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" "$program" > "$log" 2>&1 &
 leader=$!
 
@@ -50,7 +50,6 @@ if grep -i "jack" "$log"; then
 fi
 
 # WebKit kept its data in the program's web view data folder and left nothing else.
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/../support/check-home.sh" "$home" ".config/Kelvary/WebView/OrvaleAutoFilterLite-dpi2" \
     asound.conf standalone.log ".config/Orvale Auto Filter Lite.settings" || status=1
 exit "$status"

@@ -47,11 +47,18 @@ export function findChromium() {
 }
 
 // Chromium keeps its crash reports, dconf's cache and PulseAudio's files under HOME, whatever
-// profile it is given: each browser gets a home folder of its own, removed when it closes.
+// profile it is given: each browser gets a home folder of its own, with the XDG folders in it,
+// removed when it closes.
 export async function launchBrowser() {
   const home = mkdtempSync(path.join(os.tmpdir(), 'kq-chromium-home-'));
-  const env = { ...process.env, HOME: home };
-  for (const name of ['XDG_CONFIG_HOME', 'XDG_CACHE_HOME', 'XDG_DATA_HOME', 'XDG_STATE_HOME']) delete env[name];
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    XDG_DATA_HOME: path.join(home, '.local', 'share'),
+    XDG_STATE_HOME: path.join(home, '.local', 'state')
+  };
   const removeHome = () => rmSync(home, { recursive: true, force: true });
   try {
     const browser = await chromium.launch({ executablePath: findChromium(), headless: true, args: CHROMIUM_ARGS, env });
