@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Sets up everything the build and the tests need on a Debian 12 machine:
-# Debian packages, the page's npm packages and JUCE 8.0.6 from Debian's
-# source package. Safe to run again: every step is skipped when done.
+# setup.sh [--tests] [--list]
+# Sets up what building and running the plug-in and the standalone program need on a Debian 12
+# machine: Debian packages, the page's fonts (npm) and JUCE 8.0.6 from Debian's source package.
+# With --tests, also what the tests and benchmarks need: GoogleTest, Google Benchmark, Chromium,
+# Xvfb and the X tools, ImageMagick, a JACK server and ALSA's plug-ins, clang-format, Python, and
+# the browser test driver and ESLint (npm). With --list, prints the Debian packages of the set
+# and ends. Safe to run again: every step is skipped when done.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -9,17 +13,45 @@ deps="$root/.deps"
 juce_version="8.0.6+ds-2"
 juce_dir="$deps/juce-8.0.6"
 
+tests=0
+list=0
+for arg in "$@"; do
+  case "$arg" in
+    --tests) tests=1 ;;
+    --list) list=1 ;;
+    *)
+      echo "usage: $0 [--tests] [--list]" >&2
+      exit 2
+      ;;
+  esac
+done
+
+# Building and running: JACK's headers are enough, JUCE opens libjack at run time; a JACK
+# server is the user's own choice.
 packages=(
   build-essential cmake ninja-build pkg-config dpkg-dev ca-certificates
-  libgtest-dev libbenchmark-dev
-  libasound2-dev libjack-jackd2-dev jackd2 libasound2-plugins libfreetype-dev libfontconfig1-dev
+  libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
   libgl-dev libpng-dev libjpeg-dev zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  xvfb xauth x11-utils imagemagick
-  nodejs npm chromium
-  clang-format
+  nodejs npm
 )
+# The tests and benchmarks. ALSA's plug-ins stay out of the set above: they add a dozen virtual
+# devices to the standalone program's outputs; the editor benchmark plays through their JACK one.
+test_packages=(
+  libgtest-dev libbenchmark-dev
+  jackd2 libasound2-plugins
+  xvfb xauth x11-utils imagemagick
+  chromium
+  clang-format
+  python3
+)
+[ "$tests" -eq 1 ] && packages+=("${test_packages[@]}")
+
+if [ "$list" -eq 1 ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 sudo_if_needed() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -120,11 +152,31 @@ unpack_juce() {
   mv "$fresh" "$juce_dir"
 }
 
+# The page's fonts are the npm package's dependencies; the browser test driver and ESLint are its
+# devDependencies, installed for the tests only.
+npm_set_installed() {
+  node -e '
+    const fs = require("fs");
+    const [lock, installed, all] = process.argv.slice(1);
+    let have;
+    try { have = JSON.parse(fs.readFileSync(installed, "utf8")).packages; } catch { process.exit(1); }
+    const want = Object.entries(JSON.parse(fs.readFileSync(lock, "utf8")).packages)
+      .filter(([path, p]) => path !== "" && (all === "1" || !p.dev));
+    process.exit(want.every(([path, p]) => have[path] && have[path].version === p.version) ? 0 : 1);
+  ' "$root/package-lock.json" "$root/node_modules/.package-lock.json" "$tests"
+}
+
 install_npm() {
-  if [ ! -d "$root/node_modules" ] || [ "$root/package-lock.json" -nt "$root/node_modules/.package-lock.json" ]; then
+  npm_set_installed && return
+  local npm_args=(ci --no-audit --no-fund --no-update-notifier)
+  if [ "$tests" -eq 1 ]; then
     echo "setup: installing npm packages (the page's fonts, the browser test driver and ESLint, a few MB)"
-    (cd "$root" && npm ci --no-audit --no-fund --no-update-notifier)
+    npm_args+=(--include=dev)
+  else
+    echo "setup: installing npm packages (the page's fonts)"
+    npm_args+=(--omit=dev)
   fi
+  (cd "$root" && npm "${npm_args[@]}")
 }
 
 install_packages

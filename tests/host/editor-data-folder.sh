@@ -15,7 +15,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
     "$here/../support/run-in-xvfb.sh" 90 "$host" "--bundle=$bundle" --editor-openings=3 || exit 1
 
 # TMPDIR for the host only: xvfb-run, killed as well, keeps its own files there.
-env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME="$home" \
+"$here/../support/in-home.sh" "$home" \
     setsid xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" \
     env TMPDIR="$home/tmp" "$host" "--bundle=$bundle" --editor-openings=1 &
 leader=$!

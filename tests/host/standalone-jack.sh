@@ -10,7 +10,7 @@ home="$2"
 client="Orvale Auto Filter Lite"
 
 for tool in jackd jack_lsp; do
-  command -v "$tool" > /dev/null || { echo "jack: $tool is missing (scripts/setup.sh installs jackd2)"; exit 1; }
+  command -v "$tool" > /dev/null || { echo "jack: $tool is missing (scripts/setup.sh --tests installs jackd2)"; exit 1; }
 done
 
 rm -rf "$home"
@@ -39,7 +39,7 @@ if ! jack_lsp > /dev/null 2>&1; then
   exit 1
 fi
 
-HOME="$home" ALSA_CONFIG_PATH="$home/asound.conf" \
+"$(dirname "${BASH_SOURCE[0]}")/../support/in-home.sh" "$home" env ALSA_CONFIG_PATH="$home/asound.conf" \
     setsid xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" "$program" > "$home/standalone.log" 2>&1 &
 program_group=$!
 

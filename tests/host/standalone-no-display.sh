@@ -6,6 +6,7 @@
 set -u
 program="$1"
 home="$2"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 status=0
 
 for display in "" ":97531"; do
@@ -14,7 +15,7 @@ for display in "" ":97531"; do
   : > "$home/asound.conf"
   if [ -z "$display" ]; then what="DISPLAY unset"; set_display=(-u DISPLAY); else what="DISPLAY=$display"; set_display=(DISPLAY="$display"); fi
 
-  env "${set_display[@]}" HOME="$home" ALSA_CONFIG_PATH="$home/asound.conf" \
+  "$here/../support/in-home.sh" "$home" env "${set_display[@]}" ALSA_CONFIG_PATH="$home/asound.conf" \
       setsid timeout --kill-after=5 20 "$program" > "$home/out" 2> "$home/err" < /dev/null
   code=$?
   said=$(grep -c "needs a desktop display" "$home/err")

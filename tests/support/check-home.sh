@@ -3,13 +3,13 @@
 # After a run with a fresh home folder: passes when WebKit kept its storage in the web view's
 # data folder (a path under HOME) and nothing else was left under HOME, apart from the
 # ALLOWED paths (the test's own files, the program's settings) and the shared caches of the
-# desktop's libraries, which every GTK or GStreamer program keeps there. A TMPDIR at HOME/tmp
+# desktop's libraries, which every GTK, GStreamer or Mesa program keeps there. A TMPDIR at HOME/tmp
 # must be left empty.
 set -u
 home="$1"
 data="$2"
 shift 2
-allowed=("$data" "tmp" ".cache/dconf" ".cache/gstreamer-1.0" ".cache/fontconfig" "$@")
+allowed=("$data" "tmp" ".cache/dconf" ".cache/gstreamer-1.0" ".cache/fontconfig" ".cache/mesa_shader_cache" "$@")
 
 status=0
 if [ ! -d "$home/$data/storage" ]; then

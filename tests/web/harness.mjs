@@ -9,8 +9,9 @@
 //   (await face.sent()).filter(m => m.t === 'set');
 //   await face.close();                  // fails on stray requests or page errors
 import { chromium } from 'playwright-core';
-import { readFileSync, existsSync } from 'node:fs';
+import { readFileSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
+import os from 'node:os';
 import path from 'node:path';
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -45,8 +46,28 @@ export function findChromium() {
   throw new Error('chromium not found on PATH');
 }
 
-export function launchBrowser() {
-  return chromium.launch({ executablePath: findChromium(), headless: true, args: CHROMIUM_ARGS });
+// Chromium keeps its crash reports, dconf's cache and PulseAudio's files under HOME, whatever
+// profile it is given: each browser gets a home folder of its own, with the XDG folders in it,
+// removed when it closes.
+export async function launchBrowser() {
+  const home = mkdtempSync(path.join(os.tmpdir(), 'kq-chromium-home-'));
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    XDG_DATA_HOME: path.join(home, '.local', 'share'),
+    XDG_STATE_HOME: path.join(home, '.local', 'state')
+  };
+  const removeHome = () => rmSync(home, { recursive: true, force: true });
+  try {
+    const browser = await chromium.launch({ executablePath: findChromium(), headless: true, args: CHROMIUM_ARGS, env });
+    browser.on('disconnected', removeHome);
+    return browser;
+  } catch (e) {
+    removeHome();
+    throw e;
+  }
 }
 
 const fileCache = new Map();

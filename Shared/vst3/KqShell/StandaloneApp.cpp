@@ -1,6 +1,8 @@
 // The standalone program's application: JUCE's standalone window around the processor, with
 // the same settings file as JUCE's own application, except that without a display it says so
-// and ends instead of running on unseen with no window.
+// and ends instead of running on unseen with no window, and libjack keeps quiet.
+#include "JackMessages.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -43,6 +45,9 @@ namespace
                 quit();
                 return;
             }
+
+            // Before the audio devices are first scanned.
+            quietenJackMessages();
 
             mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
                 getApplicationName(),

@@ -5,6 +5,7 @@
 add_library(kq_shell INTERFACE)
 target_sources(kq_shell INTERFACE
     ${CMAKE_CURRENT_LIST_DIR}/HostParameters.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/JackMessages.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LiteEngine.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ShellProcessing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ShellProcessor.cpp
