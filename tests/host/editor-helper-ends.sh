@@ -19,7 +19,7 @@ run="$home/run"
 
 # The program runs in the background of a shell that keeps the display up after it has gone:
 # a helper must end because its host went, not because its display did.
-env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME HOME="$home" \
+"$(dirname "${BASH_SOURCE[0]}")/../support/in-home.sh" "$home" \
     setsid xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" \
     bash -c '"$@" > "$0/program.log" 2>&1 & echo $! > "$0/program.pid"; wait $!; echo $? > "$0/program.status"; sleep 60' \
     "$run" "$@" &

@@ -13,7 +13,7 @@ rm -rf "$home"
 mkdir -p "$home"
 
 list="$home/windows.txt"
-env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME HOME="$home" \
+"$(dirname "${BASH_SOURCE[0]}")/../support/in-home.sh" "$home" \
     setsid xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" bash -c '
         list="$0"
         "$@" > /dev/null 2>&1 &
