@@ -20,6 +20,10 @@
     'body.hosted #source,body.hosted #play,body.hosted .mon{display:none!important}'
   ].join('\n');
 
+  // How far the editor's scale may be from a size menu entry and still be shown as
+  // it: a couple of pixels of rounding at the smallest window.
+  const SIZE_MATCH = 0.005;
+
   // Plug-in format names in status lines; the standalone program says "Standalone".
   const LABEL = /VST3(?:\s*\u00b7\s*(?:Audio Unit|AU))?|Audio Unit\s*\u00b7\s*VST3/g;
 
@@ -149,6 +153,24 @@
       });
     };
 
+    // The size menu shows this editor's own size, not the choice stored for every
+    // instance: the web view is kept at the editor's size, so the face's fitted
+    // scale is the editor's. A size no entry matches (the host resized the window
+    // freely) selects none, so that every entry is then a change.
+    const menu = document.getElementById('winSize');
+    let shownFor = NaN;
+    function showSize(z) {
+      // Only when the size moved: a choice keeps showing until its window arrives.
+      if (!menu || Math.abs(z - shownFor) <= SIZE_MATCH) return;
+      shownFor = z;
+      let index = -1;
+      for (let i = 0; i < menu.options.length && index < 0; i++) {
+        const n = Number(menu.options[i].value);
+        if (n && Math.abs(n - z) <= SIZE_MATCH) index = i;
+      }
+      menu.selectedIndex = index;
+    }
+
     function fit() {
       const vw = window.innerWidth * H.clip;
       const vh = window.innerHeight * H.clip;
@@ -159,29 +181,27 @@
         scale = z;
         app.style.transformOrigin = '0 0';
         app.style.transform = 'scale(' + z + ')';
+        showSize(z);
       }
     }
 
-    // Only a change of the menu asks for another window size; the page fits
-    // itself to whatever window it gets. Starting from the menu's value keeps the
-    // size the host saved with the project at opening.
+    // Every choice in the menu asks for its size; opening and resizing by hand
+    // choose nothing, so the size the host saved with the project stays. The
+    // page then fits itself to whatever window it gets. Read in the capture
+    // phase, before the window script applies the choice and the face refits.
     function menuZoom() {
-      const menu = document.getElementById('winSize');
-      const value = menu ? menu.value : '1';
+      const value = menu.value;
       if (value === 'fit') return 1;
       const n = Number(value);
       return !n || isNaN(n) ? 1 : n;
     }
-    let asked = menuZoom();
-    window.addEventListener('kqwindow', () => {
-      fit();
-      const z = menuZoom();
-      if (z !== asked) {
-        asked = z;
-        send({ t: 'zoom', v: z });
-      }
-    });
+    if (menu) {
+      document.addEventListener('change', (e) => {
+        if (e.target === menu) send({ t: 'zoom', v: menuZoom() });
+      }, true);
+    }
 
+    window.addEventListener('kqwindow', fit);
     window.addEventListener('resize', fit);
     if (window.ResizeObserver) new ResizeObserver(fit).observe(document.documentElement);
 

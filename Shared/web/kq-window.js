@@ -1,6 +1,7 @@
 // KQWindow: a page designed at one fixed size, scaled as a whole from a size
 // menu (remembered in local storage) and never reflowed. Every application of a
-// size is announced with the window events "kqwindow" and then "resize".
+// size is announced with the window events "kqwindow" and then "resize". Inside
+// the plug-in the host bridge shows the editor's own size in the menu instead.
 (() => {
   'use strict';
 

@@ -1,6 +1,7 @@
 // Opens the real editor with the stored page under X, waits for the page's "ready" and checks,
 // through the web view, the state push, a change sent from the page, the served files and that
-// the view cannot be navigated away from the stored page.
+// the view cannot be navigated away from the stored page; then, with two more instances open at
+// different window scales, that each one's size menu shows its own size.
 #include "TestApp.h"
 
 #include <KqShell/ShellEditor.h>
@@ -32,6 +33,44 @@ struct Step
     int timeoutMs;
 };
 
+/** A further instance of the effect with its editor open, counting the window sizes its page
+    asks for. */
+struct Instance
+{
+    std::unique_ptr<kq::ShellProcessor> processor;
+    std::unique_ptr<kq::ShellEditor> editor;
+    int zooms = 0;
+
+    void open (double savedScale, int x, int y)
+    {
+        processor.reset (dynamic_cast<kq::ShellProcessor*> (createPluginFilter()));
+        processor->setRateAndBufferSizeDetails (48000.0, 512);
+        processor->prepareToPlay (48000.0, 512);
+        processor->winScale.store (savedScale); // as a restored project leaves it
+        editor.reset (dynamic_cast<kq::ShellEditor*> (processor->createEditorIfNeeded()));
+
+        // Wrapped before the page can load, so that every request is counted.
+        auto& bridge = editor->getBridge();
+        bridge.resizeEditor = [this, resize = bridge.resizeEditor] (int w, int h)
+        {
+            ++zooms;
+            resize (w, h);
+        };
+
+        editor->setTopLeftPosition (x, y);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    }
+
+    void close()
+    {
+        editor.reset();
+        processor.reset();
+    }
+
+    juce::String size() const { return juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight()); }
+};
+
 class EndToEnd final : private juce::Timer
 {
 public:
@@ -51,6 +90,8 @@ public:
     ~EndToEnd() override
     {
         stopTimer();
+        for (auto* other : {&first, &second})
+            other->close();
         editor.reset();
         processor->removeListener (&gestures);
         processor.reset();
@@ -59,17 +100,19 @@ public:
     std::function<void (bool)> onFinished;
 
 private:
-    void evaluate (const juce::String& script, juce::String& into)
+    void evaluate (const juce::String& script, juce::String& into) { evaluate (*editor, script, into); }
+
+    void evaluate (kq::ShellEditor& on, const juce::String& script, juce::String& into)
     {
         into = {};
-        editor->getWebView()->evaluateJavascript (script,
-                                                  [&into] (juce::WebBrowserComponent::EvaluationResult r)
-                                                  {
-                                                      if (const auto* value = r.getResult())
-                                                          into = value->toString();
-                                                      else
-                                                          into = "ERROR " + r.getError()->message;
-                                                  });
+        on.getWebView()->evaluateJavascript (script,
+                                             [&into] (juce::WebBrowserComponent::EvaluationResult r)
+                                             {
+                                                 if (const auto* value = r.getResult())
+                                                     into = value->toString();
+                                                 else
+                                                     into = "ERROR " + r.getError()->message;
+                                             });
     }
 
     juce::RangedAudioParameter* param (const char* id) { return processor->tree.getParameter (id); }
@@ -381,11 +424,148 @@ private:
         steps.push_back ({"check",
                           [this]
                           {
-                              check (answer == "[\"1.25\",\"1.25\"]", "the next opening shows the choice: " + answer);
+                              check (answer == "[\"1.25\",\"1.25\"]",
+                                     "the next opening keeps the choice, and the menu shows the size it opened at: " + answer);
                               const auto storage = kq::webViewDataFolder().getChildFile ("localstorage");
                               check (storage.getNumberOfChildFiles (juce::File::findFiles) > 0,
                                      "the page's local storage is in the data folder: " + storage.getFullPathName());
                           },
+                          [] { return true; }, 0});
+
+        addTwoInstances();
+    }
+
+    /** Asks one editor's page the script until its answer satisfies ok. */
+    void addPoll (const juce::String& name, Instance& on, const juce::String& script,
+                  std::function<bool (const juce::String&)> ok, int timeoutMs)
+    {
+        steps.push_back ({name, [this, &on, script] { evaluate (*on.editor, script, answer); },
+                          [this, &on, script, ok]
+                          {
+                              if (answer.isEmpty())
+                                  return false;
+                              if (ok (answer))
+                                  return true;
+                              evaluate (*on.editor, script, answer);
+                              return false;
+                          },
+                          timeoutMs});
+    }
+
+    /** The size menu of each of two instances, saved at different window scales, shows its own
+        editor's size, not the choice that the instances share; any entry chosen asks for its
+        size, and opening asks for none. */
+    void addTwoInstances()
+    {
+        const auto readMenu = [this] (Instance& on, juce::String& into)
+        {
+            evaluate (*on.editor,
+                      "JSON.stringify([document.getElementById('winSize').value, localStorage.getItem('" + windowSizeKey + "')])",
+                      into);
+        };
+        const auto choose = [this] (Instance& on, const char* value)
+        {
+            evaluate (*on.editor,
+                      juce::String ("(() => { const m = document.getElementById('winSize'); m.value = '") + value +
+                          "'; m.dispatchEvent(new Event('change')); return 'chosen'; })()",
+                      answer);
+        };
+
+        steps.push_back ({"open two more editors, saved at 125 % and 75 %",
+                          [this]
+                          {
+                              editor.reset();
+                              first.open (1.25, 0, 0);
+                              second.open (0.75, 0, 740);
+                          },
+                          [this] { return first.editor->getBridge().isPageReady() && second.editor->getBridge().isPageReady(); },
+                          30000});
+        steps.push_back ({"let them settle", [this] { waitUntil = juce::Time::getMillisecondCounter() + 800; },
+                          [this] { return juce::Time::getMillisecondCounter() > waitUntil; }, 2000});
+        steps.push_back ({"read both menus",
+                          [this, readMenu]
+                          {
+                              readMenu (first, firstMenu);
+                              readMenu (second, answer);
+                          },
+                          [this] { return firstMenu.isNotEmpty() && answer.isNotEmpty(); }, 5000});
+        steps.push_back (
+            {"check",
+             [this]
+             {
+                 check (firstMenu == "[\"1.25\",\"1.25\"]", "the 125 % editor's menu shows 125 %: " + firstMenu);
+                 check (answer == "[\"0.75\",\"1.25\"]", "the 75 % editor's menu shows 75 %, not the shared choice: " + answer);
+                 check (first.size() == "1125x700" && second.size() == "675x420",
+                        "both keep their saved sizes: " + first.size() + ", " + second.size());
+                 check (first.zooms == 0 && second.zooms == 0,
+                        "opening asks for no window size: " + juce::String (first.zooms) + ", " + juce::String (second.zooms));
+             },
+             [] { return true; }, 0});
+
+        // The entry that the shared choice holds was the one shown, and so could not be chosen.
+        steps.push_back ({"the 75 % editor chooses 125 %", [this, choose] { choose (second, "1.25"); },
+                          [this] { return answer == "chosen" && second.size() == "1125x700"; }, 5000});
+        steps.push_back ({"the 75 % editor chooses 75 % again", [this, choose] { choose (second, "0.75"); },
+                          [this] { return answer == "chosen" && second.size() == "675x420"; }, 5000});
+        addPoll (
+            "its menu follows", second, "document.getElementById('winSize').value",
+            [] (const juce::String& a) { return a == "0.75"; }, 5000);
+        // A real menu fires no change for the entry it shows; a request for it is for the size
+        // the editor has, and moves nothing.
+        steps.push_back ({"the 125 % editor chooses the entry it shows", [this, choose] { choose (first, "1.25"); },
+                          [this] { return answer == "chosen" && first.zooms == 1; }, 5000});
+        steps.push_back ({"check",
+                          [this]
+                          {
+                              check (second.zooms == 2 && std::abs (second.processor->winScale.load() - 0.75) < 1e-9,
+                                     "each choice asked for its size: " + juce::String (second.zooms) + " requests, scale " +
+                                         juce::String (second.processor->winScale.load()));
+                              check (first.size() == "1125x700", "a request for its own size keeps it: " + first.size());
+                          },
+                          [] { return true; }, 0});
+
+        // The host resizes the window: the menu follows and nothing is asked. After a reload it
+        // still shows the window's size, not the choice stored last (125 %, made above).
+        steps.push_back (
+            {"the host resizes the 125 % editor to 110 %", [this] { first.editor->setSize (990, 616); }, [] { return true; }, 0});
+        addPoll (
+            "its menu follows", first, "document.getElementById('winSize').value",
+            [] (const juce::String& a) { return a == "1.1"; }, 5000);
+        steps.push_back ({"reload its page",
+                          [this]
+                          {
+                              evaluate (*first.editor,
+                                        "window.__kqBeforeReload = true; setTimeout(() => location.reload(), 0); 'reloading'",
+                                        answer);
+                              waitUntil = juce::Time::getMillisecondCounter() + 1000;
+                          },
+                          [this] { return answer == "reloading" && juce::Time::getMillisecondCounter() > waitUntil; }, 5000});
+        addPoll (
+            "the page is back", first, "String(window.__kqBeforeReload !== true && !!window.KQHost && KQHost.started)",
+            [] (const juce::String& a) { return a == "true"; }, 30000);
+        steps.push_back (
+            {"read its menu", [this, readMenu] { readMenu (first, answer); }, [this] { return answer.isNotEmpty(); }, 5000});
+        steps.push_back ({"check",
+                          [this]
+                          {
+                              const auto menu = juce::JSON::parse (answer);
+                              check (menu[0].toString() == "1.1" && menu[1].toString().isNotEmpty() &&
+                                         menu[1].toString() != "1.1",
+                                     "after a reload the menu shows the window's 110 %, not the stored choice: " + answer);
+                              check (first.zooms == 1 && first.size() == "990x616",
+                                     "neither the resize nor the reload asks for a window size: " + juce::String (first.zooms));
+                          },
+                          [] { return true; }, 0});
+
+        // A size that no entry matches shows none, so that each entry is a change and asks.
+        steps.push_back (
+            {"the host resizes it freely to 117 %", [this] { first.editor->setSize (1053, 655); }, [] { return true; }, 0});
+        addPoll (
+            "no entry shows", first, "String(document.getElementById('winSize').selectedIndex)",
+            [] (const juce::String& a) { return a == "-1"; }, 5000);
+        steps.push_back ({"it chooses 110 %", [this, choose] { choose (first, "1.1"); },
+                          [this] { return answer == "chosen" && first.size() == "990x616"; }, 5000});
+        steps.push_back ({"check", [this] { check (first.zooms == 2, "the choice asked once: " + juce::String (first.zooms)); },
                           [] { return true; }, 0});
     }
 
@@ -443,7 +623,8 @@ private:
     int current = 0;
     int failures = 0;
     juce::uint32 stepStarted = 0, waitUntil = 0;
-    juce::String answer, fetched, windowSizeKey;
+    juce::String answer, fetched, windowSizeKey, firstMenu;
+    Instance first, second;
     juce::ChildProcess screenshot;
     GestureCounter gestures;
 };

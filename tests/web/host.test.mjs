@@ -173,7 +173,7 @@ test('state fields: sr, a face that throws, objects that are not states', async 
   }
 });
 
-test('the size menu asks for a window size only when it changes', async () => {
+test('every choice in the size menu asks for its size, and nothing else does', async () => {
   const face = await openPage(browser, { hosted: true, firstState: hostState() });
   try {
     await face.run(10);
@@ -184,8 +184,8 @@ test('the size menu asks for a window size only when it changes', async () => {
     await face.page.selectOption('#winSize', '1');
     await face.page.selectOption('#winSize', '0.75');
     const zooms = (await face.sent()).filter((m) => m.t === 'zoom');
-    // "Fit" counts as 1, so Fit then 100 % asks once.
-    assert.deepEqual(zooms, [{ t: 'zoom', v: 1.25 }, { t: 'zoom', v: 1 }, { t: 'zoom', v: 0.75 }]);
+    // "Fit" counts as 1; 100 % after it asks again, as the window may have moved meanwhile.
+    assert.deepEqual(zooms, [{ t: 'zoom', v: 1.25 }, { t: 'zoom', v: 1 }, { t: 'zoom', v: 1 }, { t: 'zoom', v: 0.75 }]);
     // The zoom the window script writes is ignored while hosted.
     assert.equal(await face.page.evaluate(() => document.getElementById('app').style.zoom), '1');
   } finally {
@@ -193,16 +193,77 @@ test('the size menu asks for a window size only when it changes', async () => {
   }
 });
 
-test('opening with a stored 125 % sends no window-size request', async () => {
+// The web view has the editor's size: the menu shows that size whatever choice
+// the instances of one host program stored last, and opening asks for nothing.
+const HOSTED_OPENINGS = [
+  { name: 'at 125 % with 75 % stored', storage: { [KEY]: '0.75' }, viewport: [1125, 700], shown: '1.25' },
+  { name: 'at 75 % with 125 % stored', storage: { [KEY]: '1.25' }, viewport: [675, 420], shown: '0.75' },
+  { name: 'at 100 % with 125 % stored', storage: { [KEY]: '1.25' }, viewport: [900, 560], shown: '1' },
+  { name: 'at 110 % with fit stored', storage: { [KEY]: 'fit' }, viewport: [990, 616], shown: '1.1' },
+  { name: 'at 150 % with nothing stored', viewport: [1350, 840], shown: '1.5' },
+  // 117 %, a size the host chose freely: no entry, so each one is a change.
+  { name: 'at 117 % with 125 % stored', storage: { [KEY]: '1.25' }, viewport: [1053, 655], shown: '' },
+  // Half of the view shows: the visible part is the editor's size.
+  { name: 'at 100 % in a view clipped to half', storage: { [KEY]: '1.5' }, viewport: [1800, 1120], clip: 0.5, shown: '1' }
+];
+
+for (const c of HOSTED_OPENINGS) {
+  test(`hosted, opening ${c.name}: the menu shows ${c.shown || 'no entry'}`, async () => {
+    const face = await openPage(browser, {
+      hosted: true,
+      storage: c.storage,
+      viewport: { width: c.viewport[0], height: c.viewport[1] },
+      firstState: hostState({ clip: c.clip || 1 })
+    });
+    try {
+      await face.run(100);
+      const menu = await face.page.evaluate(() => {
+        const m = document.getElementById('winSize');
+        return { value: m.value, none: m.selectedIndex < 0, options: m.options.length };
+      });
+      assert.deepEqual(menu, { value: c.shown, none: c.shown === '', options: 7 });
+      assert.deepEqual(await face.sent(), [{ t: 'ready' }]);
+      // The stored choice is not this editor's: it is no longer shown, so choosing it is a
+      // change and asks for it.
+      const stored = c.storage && c.storage[KEY];
+      if (stored && stored !== c.shown) {
+        await face.page.selectOption('#winSize', stored);
+        assert.deepEqual((await face.sent()).slice(1), [{ t: 'zoom', v: stored === 'fit' ? 1 : Number(stored) }]);
+      }
+    } finally {
+      await face.close();
+    }
+  });
+}
+
+test('hosted, the menu follows the window: a resize by the host or by hand, and a choice', async () => {
   const face = await openPage(browser, { hosted: true, storage: { [KEY]: '1.25' }, firstState: hostState() });
   try {
     await face.run(100);
+    const shown = () => face.page.locator('#winSize').inputValue();
+    assert.equal(await shown(), '1');
     await face.resize(1000, 640); // the user resizes the window by hand
     await face.run(100);
-    assert.equal(await face.page.locator('#winSize').inputValue(), '1.25');
+    assert.equal(await shown(), '');
+    await face.resize(1125, 700);
+    await face.run(100);
+    assert.equal(await shown(), '1.25');
     assert.deepEqual(await face.sent(), [{ t: 'ready' }]);
-    await face.page.selectOption('#winSize', '1');
-    assert.deepEqual((await face.sent()).slice(1), [{ t: 'zoom', v: 1 }]);
+
+    // A choice keeps showing until its window arrives, and then shows what it got.
+    await face.page.selectOption('#winSize', '0.75');
+    await face.run(100);
+    assert.equal(await shown(), '0.75');
+    await face.resize(675, 420);
+    await face.run(100);
+    assert.equal(await shown(), '0.75');
+    await face.page.selectOption('#winSize', '1.5');
+    await face.resize(1000, 622); // the screen allows only about 111 %
+    await face.run(100);
+    assert.equal(await shown(), '');
+    assert.deepEqual((await face.sent()).slice(1), [{ t: 'zoom', v: 0.75 }, { t: 'zoom', v: 1.5 }]);
+    // The choices are stored for every instance, as in a browser.
+    assert.equal(await face.page.evaluate((k) => localStorage.getItem(k), KEY), '1.5');
   } finally {
     await face.close();
   }
