@@ -252,6 +252,17 @@ function differing(a, b, tolerance = 0) {
   return { n, box };
 }
 
+// The second of two pages stepped alike sizes its scene again (as after a
+// window-size change) and draws the next frame whole: the pixels that then
+// differ from the first page's.
+async function unlikeWhole(faces, tolerance) {
+  await faces[1].page.evaluate(() => window.dispatchEvent(new Event('kqwindow')));
+  for (const face of faces) await face.frames(1);
+  const [a, b] = [await pixels(faces[0].page), await pixels(faces[1].page)];
+  assert.deepEqual([a.w, a.h], [b.w, b.h]);
+  return differing(a, b, tolerance);
+}
+
 // A running engine over 1.5 s: both channels and the tide moving, the meters
 // fed, the knobs turned by the host halfway, then the telemetry stopping.
 function playing() {
@@ -296,13 +307,7 @@ test('a frame drawn part by part is the whole scene drawn at the same clock', as
           }
         }
       }
-      // The second page sizes its scene again (as after a window-size change) and
-      // draws the next frame whole.
-      await faces[1].page.evaluate(() => window.dispatchEvent(new Event('kqwindow')));
-      for (const face of faces) await face.frames(1);
-      const [a, b] = [await pixels(faces[0].page), await pixels(faces[1].page)];
-      assert.deepEqual([a.w, a.h], [b.w, b.h]);
-      assert.deepEqual(differing(a, b, c.tolerance), { n: 0, box: null }, c.name);
+      assert.deepEqual(await unlikeWhole(faces, c.tolerance), { n: 0, box: null }, c.name);
     } finally {
       for (const face of faces) await face.close();
     }
@@ -405,4 +410,43 @@ test('a pushed value out of a control\'s range is shown at the nearest value the
   } finally {
     await face.close();
   }
+});
+
+// The fonts arrive late, as over a slow network: what the scene drew in the
+// fallback face before them must not outlive them. Each case ends as the
+// whole scene drawn at the same clock, which draws every text in the fonts.
+test('readouts drawn before the fonts arrive are drawn again in them, and leave nothing behind', async () => {
+  const high = hostState({ p: { res: 0 }, x: liveTelemetry({ cutL: 632.456, cutR: 20000 }) }); // "1/4  ·  3.56 kHz"
+  const cases = [
+    { name: 'the readouts stand still', steps: [{ frames: 20 }, { fonts: true }, { frames: 20 }] },
+    { name: 'a readout gets shorter once the fonts are in',
+      steps: [{ push: high }, { frames: 20 }, { fonts: true }, { push: high }, { frames: 60 }] },
+    { name: 'the tempo\'s readout gets shorter once the fonts are in',
+      steps: [{ push: hostState({ bpm: 128.8 }) }, { frames: 10 }, { fonts: true }, { frames: 10 },
+        { push: hostState({ bpm: 99 }) }, { frames: 10 }] },
+    // A frame may come between the fonts' arrival and the page's hearing of it.
+    { name: 'a frame comes as the fonts arrive, before the page hears of them',
+      opts: { init: () => document.fonts.addEventListener('loadingdone', () => window.__kqTest.frames(1, 16), { once: true }) },
+      steps: [{ push: high }, { frames: 20 }, { fonts: true }, { frames: 40 }] },
+    { name: 'at 125 %', opts: { viewport: { width: 1125, height: 700 } }, tolerance: 1,
+      steps: [{ push: high }, { frames: 20 }, { fonts: true }, { frames: 40 }] }
+  ];
+  const found = [];
+  for (const c of cases) {
+    const opts = { hosted: true, firstState: hostState(), ...c.opts, frozen: true, stepped: true, holdFonts: true };
+    const faces = [await openPage(browser, opts), await openPage(browser, opts)];
+    try {
+      for (const step of c.steps) {
+        for (const face of faces) {
+          if (step.push) await face.push(step.push);
+          if (step.frames) await face.frames(step.frames);
+          if (step.fonts) await face.releaseFonts();
+        }
+      }
+      found.push({ name: c.name, ...await unlikeWhole(faces, c.tolerance) });
+    } finally {
+      for (const face of faces) await face.close();
+    }
+  }
+  assert.deepEqual(found, cases.map((c) => ({ name: c.name, n: 0, box: null })));
 });
