@@ -350,6 +350,9 @@
       crest: 9 * res * res + 1,
       levels: [shown.l, shown.r],
       lineAlpha: (0.45 + 0.4 * mixShare).toFixed(4),
+      // Turned by a whole paddle the wheel looks the same; a large turn would
+      // lose its fraction in the rotation's single precision.
+      turn: shown.turn - Math.floor(shown.turn),
       textL: NOTES[noteIndex()] + '  \u00b7  ' + fmtHz(fresh() ? Math.sqrt(live.cutL * live.cutR) : V.freq),
       textR: fmtBpm(song.bpm) + (HOST ? '' : ' \u00b7 preview')
     };
@@ -397,7 +400,7 @@
       estuary: [clock + '|' + P.lfo + '|' + P.wet, B.estuary],
       marks: [P.hi + '|' + P.lo + '|' + P.set, B.marks[0].concat(B.marks[1])],
       outflow: [P.wet, B.outflow],
-      wheel: [shown.turn, B.wheel],
+      wheel: [P.turn, B.wheel],
       // The box is part of the key: what a readout painted is cleared, in
       // whichever face it was painted.
       textL: [P.textL + '|' + B.textL + '|' + fontsIn, B.textL],
@@ -517,7 +520,7 @@
       if (meets(R, B.water[side])) drawWater(c, o, side, P, floor);
     });
     if (meets(R, B.outflow)) drawOutflow(c, P.wet, d);
-    if (meets(R, B.wheel)) drawWheel(c);
+    if (meets(R, B.wheel)) drawWheel(c, P.turn);
     drawReadouts(c, P, R);
   }
 
@@ -671,14 +674,14 @@
   }
 
   // Mill wheel: one paddle, an eighth of a turn, per LFO cycle
-  function drawWheel(c) {
+  function drawWheel(c, turn) {
     const wh = G.wheel;
     c.save();
     c.beginPath();
     c.rect(G.x1 + 4, 0, W - G.x1 - 4, G.sill + 5);
     c.clip();
     c.translate(wh.x, wh.y);
-    c.rotate(shown.turn * 2 * Math.PI / 8);
+    c.rotate(turn * 2 * Math.PI / 8);
     strokeRing(c, wh.r, 4, '#3a3128');
     strokeRing(c, 0.55 * wh.r, 2, '#4a3f33');
     drawPaddles(c);

@@ -315,7 +315,9 @@ test('a frame drawn part by part is the whole scene drawn at the same clock', as
 });
 
 // Pushes no native side sends, each answered by an ordinary one. The raw ones
-// skip the JSON round trip, so NaN and Infinity arrive as values.
+// skip the JSON round trip, so NaN and Infinity arrive as values. On the
+// 'wheel' ones the tide has turned far, with the phase the ordinary push has:
+// the wheel must stand as that push puts it.
 const MALFORMED = [
   ['a Frequency of -5', hostState({ p: { freq: -5 } })],
   ['a Frequency of 0', hostState({ p: { freq: 0 } })],
@@ -345,6 +347,9 @@ const MALFORMED = [
   ['cutoffs as text and null', hostState({ x: liveTelemetry({ cutL: '900', cutR: null }) })],
   ['a tide of 1e308', hostState({ x: liveTelemetry({ lfoL: 1e308, lfoPh: -1e308, lfoN: 1e308 }) })],
   ['a tide of NaN', hostState({ x: liveTelemetry({ lfoL: NaN, lfoPh: Infinity, lfoN: -Infinity }) }), 'raw'],
+  ['a turn of 800 000', hostState({ x: liveTelemetry({ lfoN: 800000 }) }), 'wheel'],
+  ['a turn of 1e20', hostState({ x: liveTelemetry({ lfoN: 1e20 }) }), 'wheel'],
+  ['a turn of -1e20', hostState({ x: liveTelemetry({ lfoN: -1e20 }) }), 'wheel'],
   ['a rate of 5e-324', hostState({ x: liveTelemetry({ rate: 5e-324 }) })],
   ['a rate of -1', hostState({ x: liveTelemetry({ rate: -1 }) })],
   ['a rate of Infinity', hostState({ x: liveTelemetry({ rate: Infinity }) }), 'raw'],
@@ -361,6 +366,14 @@ const MALFORMED = [
   ['a list', []]
 ];
 
+// The mill wheel's pixels, above the outflow, as one string.
+async function wheel(page) {
+  return page.evaluate(() => {
+    const d = document.getElementById('scene').getContext('2d').getImageData(620, 212, 92, 64).data;
+    return Array.prototype.join.call(d, ',');
+  });
+}
+
 test('malformed pushes: every readout stays a number and the scene draws again at the next push', async () => {
   const face = await openPage(browser, { hosted: true, firstState: hostState() });
   const shown = () => face.page.evaluate(() => [
@@ -372,13 +385,15 @@ test('malformed pushes: every readout stays a number and the scene draws again a
   const sound = hostState({ p: { res: 0 }, bpm: 120, x: liveTelemetry({ cutL: 632.456, cutR: 20000 }) });
   try {
     await face.run(50);
-    for (const [name, state, raw] of MALFORMED) {
-      if (raw) await face.pushRaw(state);
+    for (const [name, state, how] of MALFORMED) {
+      if (how === 'raw') await face.pushRaw(state);
       else await face.push(state);
       await face.run(100);
       for (const text of await shown()) assert.doesNotMatch(String(text), /NaN|Infinity|undefined/, `${name}: "${text}"`);
+      const turned = how === 'wheel' && await wheel(face.page);
       await face.push(sound);
       await face.run(300);
+      if (turned) assert.ok(turned === await wheel(face.page), `${name}: the wheel stands at another angle`);
       const left = await surface(face.page, LEFT.centre);
       assert.ok(left >= 176 && left <= 180, `${name}: left water at ${left}`);
       assert.equal(await surface(face.page, RIGHT.centre), 91, `${name}: right water below the lintel`);
