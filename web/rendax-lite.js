@@ -138,6 +138,13 @@
   let clock = 0;
   let lastFrame = null;
   let G = null; // geometry of the current size
+  // Text drawn before the page's fonts arrive is in a fallback face: each arrival
+  // counts, so that the readouts are drawn again in the fonts.
+  let fontsIn = 0;
+  if (document.fonts && typeof document.fonts.addEventListener === 'function') {
+    document.fonts.addEventListener('loadingdone', () => { fontsIn++; });
+    document.fonts.ready.then(() => { fontsIn++; });
+  }
 
   // The layout size, not the scaled box: the pixel ratio carries the zoom.
   function sizeScene() {
@@ -343,14 +350,17 @@
       crest: 9 * res * res + 1,
       levels: [shown.l, shown.r],
       lineAlpha: (0.45 + 0.4 * mixShare).toFixed(4),
+      // Turned by a whole paddle the wheel looks the same; a large turn would
+      // lose its fraction in the rotation's single precision.
+      turn: shown.turn - Math.floor(shown.turn),
       textL: NOTES[noteIndex()] + '  \u00b7  ' + fmtHz(fresh() ? Math.sqrt(live.cutL * live.cutR) : V.freq),
       textR: fmtBpm(song.bpm) + (HOST ? '' : ' \u00b7 preview')
     };
-    ctx.font = FONT;
-    const wl = ctx.measureText(P.textL).width;
-    const wr = ctx.measureText(P.textR).width;
     const sill = G.sill;
     const wh = G.wheel;
+    ctx.font = FONT;
+    ctx.textAlign = 'left';
+    ctx.textBaseline = 'top';
     P.box = {
       moon: [G.moon - 49, P.my - 49, 98, 98],
       estuary: [0, G.sea + 2, Math.max(0, G.x0 - 4), Math.min(H, G.sea + 114) - G.sea - 2],
@@ -362,10 +372,23 @@
       water: G.open.map((o) => [o[0], G.top + 3, o[1] - o[0], sill - G.top - 3]),
       outflow: [G.x0 - 4, sill + 4, W - G.x0 + 4, H - sill - 4],
       wheel: meet([wh.x - 45, wh.y - 45, 90, 90], [G.x1 + 4, 0, W - G.x1 - 4, sill + 5]),
-      textL: [17, 14, wl + 3, 16],
-      textR: [W - 20 - wr, 14, wr + 3, 16]
+      textL: textBox(P.textL, 18, false),
+      textR: textBox(P.textR, W - 18, true)
     };
     return P;
+  }
+
+  // The box a readout's pixels cover, in the face the canvas has now (set
+  // left-aligned from the top): the advance with room for anti-aliasing, and any
+  // glyph reaching beyond it.
+  function textBox(text, x, right) {
+    const m = ctx.measureText(text);
+    const a = right ? x - m.width : x;
+    const l = Math.min(a - 1, a - num(m.actualBoundingBoxLeft) - 1);
+    const r = Math.max(a + m.width + 2, a + num(m.actualBoundingBoxRight) + 1);
+    const t = Math.min(14, 16 - num(m.actualBoundingBoxAscent) - 1);
+    const b = Math.max(30, 16 + num(m.actualBoundingBoxDescent) + 1);
+    return [l, t, r - l, b - t];
   }
 
   // The scene's parts: a part is drawn again when its inputs change. A water's
@@ -377,9 +400,11 @@
       estuary: [clock + '|' + P.lfo + '|' + P.wet, B.estuary],
       marks: [P.hi + '|' + P.lo + '|' + P.set, B.marks[0].concat(B.marks[1])],
       outflow: [P.wet, B.outflow],
-      wheel: [shown.turn, B.wheel],
-      textL: [P.textL, B.textL],
-      textR: [P.textR, B.textR]
+      wheel: [P.turn, B.wheel],
+      // The box is part of the key: what a readout painted is cleared, in
+      // whichever face it was painted.
+      textL: [P.textL + '|' + B.textL + '|' + fontsIn, B.textL],
+      textR: [P.textR + '|' + B.textR + '|' + fontsIn, B.textR]
     };
     G.open.forEach((o, side) => {
       const level = P.levels[side];
@@ -495,7 +520,7 @@
       if (meets(R, B.water[side])) drawWater(c, o, side, P, floor);
     });
     if (meets(R, B.outflow)) drawOutflow(c, P.wet, d);
-    if (meets(R, B.wheel)) drawWheel(c);
+    if (meets(R, B.wheel)) drawWheel(c, P.turn);
     drawReadouts(c, P, R);
   }
 
@@ -649,14 +674,14 @@
   }
 
   // Mill wheel: one paddle, an eighth of a turn, per LFO cycle
-  function drawWheel(c) {
+  function drawWheel(c, turn) {
     const wh = G.wheel;
     c.save();
     c.beginPath();
     c.rect(G.x1 + 4, 0, W - G.x1 - 4, G.sill + 5);
     c.clip();
     c.translate(wh.x, wh.y);
-    c.rotate(shown.turn * 2 * Math.PI / 8);
+    c.rotate(turn * 2 * Math.PI / 8);
     strokeRing(c, wh.r, 4, '#3a3128');
     strokeRing(c, 0.55 * wh.r, 2, '#4a3f33');
     drawPaddles(c);

@@ -187,7 +187,9 @@ function storageSetup(cfg) {
  * index.html), frozen (the page's clock stands still from the start), stepped
  * (animation frames run only through `frames`, at a time of their own, and
  * Playwright's clock is not installed: timers run in real time), init (a function
- * run in the page before any of its scripts, after the stubs above).
+ * run in the page before any of its scripts, after the stubs above), holdFonts
+ * (the .woff2 files are answered only at `releaseFonts`, as over a slow network:
+ * the page draws in the fallback faces until then).
  */
 export async function openPage(browser, opts = {}) {
   const viewport = opts.viewport || DESIGN;
@@ -200,13 +202,21 @@ export async function openPage(browser, opts = {}) {
   const requested = [];
   const errors = [];
   const extra = opts.extraFiles || {};
+  let heldFonts = opts.holdFonts ? [] : null;
+  let fontAsked;
+  const fontsAsked = new Promise((r) => { fontAsked = r; });
 
   await context.route('**/*', (route) => {
     const url = new URL(route.request().url());
     const name = url.pathname.slice(1) || 'index.html';
     if (url.origin === ORIGIN && Object.hasOwn(PAGE_FILES, name)) {
       requested.push(name);
-      return route.fulfill({ status: 200, contentType: TYPES[path.extname(name)], body: storedFile(name) });
+      const answer = () => route.fulfill({ status: 200, contentType: TYPES[path.extname(name)], body: storedFile(name) });
+      if (heldFonts && name.endsWith('.woff2')) {
+        fontAsked();
+        return new Promise((r) => { heldFonts.push(() => r(answer())); });
+      }
+      return answer();
     }
     if (url.origin === ORIGIN && Object.hasOwn(extra, name)) {
       return route.fulfill({ status: 200, contentType: TYPES[path.extname(name)], body: extra[name] });
@@ -230,8 +240,9 @@ export async function openPage(browser, opts = {}) {
   page.on('pageerror', (e) => errors.push(String(e && e.stack ? e.stack : e)));
   page.on('console', (m) => { if (m.type() === 'error') errors.push('console: ' + m.text()); });
 
-  await page.goto(ORIGIN + (opts.path || '/'));
-  await page.evaluate(() => document.fonts.ready.then(() => true));
+  // Held fonts would hold the load event too.
+  await page.goto(ORIGIN + (opts.path || '/'), opts.holdFonts ? { waitUntil: 'domcontentloaded' } : {});
+  if (!opts.holdFonts) await page.evaluate(() => document.fonts.ready.then(() => true));
   // From here on the page's time moves only when a test runs the clock.
   if (!opts.stepped) await context.clock.pauseAt(new Date('2026-01-05T10:01:00Z'));
 
@@ -271,6 +282,14 @@ export async function openPage(browser, opts = {}) {
     /** With `stepped`: runs n animation frames, ms apart. */
     async frames(n, ms = 16) {
       await page.evaluate(([k, t]) => window.__kqTest.frames(k, t), [n, ms]);
+    },
+    /** With `holdFonts`: answers the font requests (once the page has made one) and waits until it has its fonts. */
+    async releaseFonts() {
+      await fontsAsked;
+      const due = heldFonts || [];
+      heldFonts = null;
+      await Promise.all(due.map((fn) => fn()));
+      await page.evaluate(() => document.fonts.ready.then(() => document.fonts.status));
     },
     async texts() {
       return page.evaluate(() => window.__kqTest.texts.slice());

@@ -252,6 +252,17 @@ function differing(a, b, tolerance = 0) {
   return { n, box };
 }
 
+// The second of two pages stepped alike sizes its scene again (as after a
+// window-size change) and draws the next frame whole: the pixels that then
+// differ from the first page's.
+async function unlikeWhole(faces, tolerance) {
+  await faces[1].page.evaluate(() => window.dispatchEvent(new Event('kqwindow')));
+  for (const face of faces) await face.frames(1);
+  const [a, b] = [await pixels(faces[0].page), await pixels(faces[1].page)];
+  assert.deepEqual([a.w, a.h], [b.w, b.h]);
+  return differing(a, b, tolerance);
+}
+
 // A running engine over 1.5 s: both channels and the tide moving, the meters
 // fed, the knobs turned by the host halfway, then the telemetry stopping.
 function playing() {
@@ -296,13 +307,7 @@ test('a frame drawn part by part is the whole scene drawn at the same clock', as
           }
         }
       }
-      // The second page sizes its scene again (as after a window-size change) and
-      // draws the next frame whole.
-      await faces[1].page.evaluate(() => window.dispatchEvent(new Event('kqwindow')));
-      for (const face of faces) await face.frames(1);
-      const [a, b] = [await pixels(faces[0].page), await pixels(faces[1].page)];
-      assert.deepEqual([a.w, a.h], [b.w, b.h]);
-      assert.deepEqual(differing(a, b, c.tolerance), { n: 0, box: null }, c.name);
+      assert.deepEqual(await unlikeWhole(faces, c.tolerance), { n: 0, box: null }, c.name);
     } finally {
       for (const face of faces) await face.close();
     }
@@ -310,7 +315,9 @@ test('a frame drawn part by part is the whole scene drawn at the same clock', as
 });
 
 // Pushes no native side sends, each answered by an ordinary one. The raw ones
-// skip the JSON round trip, so NaN and Infinity arrive as values.
+// skip the JSON round trip, so NaN and Infinity arrive as values. On the
+// 'wheel' ones the tide has turned far, with the phase the ordinary push has:
+// the wheel must stand as that push puts it.
 const MALFORMED = [
   ['a Frequency of -5', hostState({ p: { freq: -5 } })],
   ['a Frequency of 0', hostState({ p: { freq: 0 } })],
@@ -340,6 +347,9 @@ const MALFORMED = [
   ['cutoffs as text and null', hostState({ x: liveTelemetry({ cutL: '900', cutR: null }) })],
   ['a tide of 1e308', hostState({ x: liveTelemetry({ lfoL: 1e308, lfoPh: -1e308, lfoN: 1e308 }) })],
   ['a tide of NaN', hostState({ x: liveTelemetry({ lfoL: NaN, lfoPh: Infinity, lfoN: -Infinity }) }), 'raw'],
+  ['a turn of 800 000', hostState({ x: liveTelemetry({ lfoN: 800000 }) }), 'wheel'],
+  ['a turn of 1e20', hostState({ x: liveTelemetry({ lfoN: 1e20 }) }), 'wheel'],
+  ['a turn of -1e20', hostState({ x: liveTelemetry({ lfoN: -1e20 }) }), 'wheel'],
   ['a rate of 5e-324', hostState({ x: liveTelemetry({ rate: 5e-324 }) })],
   ['a rate of -1', hostState({ x: liveTelemetry({ rate: -1 }) })],
   ['a rate of Infinity', hostState({ x: liveTelemetry({ rate: Infinity }) }), 'raw'],
@@ -356,6 +366,14 @@ const MALFORMED = [
   ['a list', []]
 ];
 
+// The mill wheel's pixels, above the outflow, as one string.
+async function wheel(page) {
+  return page.evaluate(() => {
+    const d = document.getElementById('scene').getContext('2d').getImageData(620, 212, 92, 64).data;
+    return Array.prototype.join.call(d, ',');
+  });
+}
+
 test('malformed pushes: every readout stays a number and the scene draws again at the next push', async () => {
   const face = await openPage(browser, { hosted: true, firstState: hostState() });
   const shown = () => face.page.evaluate(() => [
@@ -367,13 +385,15 @@ test('malformed pushes: every readout stays a number and the scene draws again a
   const sound = hostState({ p: { res: 0 }, bpm: 120, x: liveTelemetry({ cutL: 632.456, cutR: 20000 }) });
   try {
     await face.run(50);
-    for (const [name, state, raw] of MALFORMED) {
-      if (raw) await face.pushRaw(state);
+    for (const [name, state, how] of MALFORMED) {
+      if (how === 'raw') await face.pushRaw(state);
       else await face.push(state);
       await face.run(100);
       for (const text of await shown()) assert.doesNotMatch(String(text), /NaN|Infinity|undefined/, `${name}: "${text}"`);
+      const turned = how === 'wheel' && await wheel(face.page);
       await face.push(sound);
       await face.run(300);
+      if (turned) assert.ok(turned === await wheel(face.page), `${name}: the wheel stands at another angle`);
       const left = await surface(face.page, LEFT.centre);
       assert.ok(left >= 176 && left <= 180, `${name}: left water at ${left}`);
       assert.equal(await surface(face.page, RIGHT.centre), 91, `${name}: right water below the lintel`);
@@ -405,4 +425,43 @@ test('a pushed value out of a control\'s range is shown at the nearest value the
   } finally {
     await face.close();
   }
+});
+
+// The fonts arrive late, as over a slow network: what the scene drew in the
+// fallback face before them must not outlive them. Each case ends as the
+// whole scene drawn at the same clock, which draws every text in the fonts.
+test('readouts drawn before the fonts arrive are drawn again in them, and leave nothing behind', async () => {
+  const high = hostState({ p: { res: 0 }, x: liveTelemetry({ cutL: 632.456, cutR: 20000 }) }); // "1/4  ·  3.56 kHz"
+  const cases = [
+    { name: 'the readouts stand still', steps: [{ frames: 20 }, { fonts: true }, { frames: 20 }] },
+    { name: 'a readout gets shorter once the fonts are in',
+      steps: [{ push: high }, { frames: 20 }, { fonts: true }, { push: high }, { frames: 60 }] },
+    { name: 'the tempo\'s readout gets shorter once the fonts are in',
+      steps: [{ push: hostState({ bpm: 128.8 }) }, { frames: 10 }, { fonts: true }, { frames: 10 },
+        { push: hostState({ bpm: 99 }) }, { frames: 10 }] },
+    // A frame may come between the fonts' arrival and the page's hearing of it.
+    { name: 'a frame comes as the fonts arrive, before the page hears of them',
+      opts: { init: () => document.fonts.addEventListener('loadingdone', () => window.__kqTest.frames(1, 16), { once: true }) },
+      steps: [{ push: high }, { frames: 20 }, { fonts: true }, { frames: 40 }] },
+    { name: 'at 125 %', opts: { viewport: { width: 1125, height: 700 } }, tolerance: 1,
+      steps: [{ push: high }, { frames: 20 }, { fonts: true }, { frames: 40 }] }
+  ];
+  const found = [];
+  for (const c of cases) {
+    const opts = { hosted: true, firstState: hostState(), ...c.opts, frozen: true, stepped: true, holdFonts: true };
+    const faces = [await openPage(browser, opts), await openPage(browser, opts)];
+    try {
+      for (const step of c.steps) {
+        for (const face of faces) {
+          if (step.push) await face.push(step.push);
+          if (step.frames) await face.frames(step.frames);
+          if (step.fonts) await face.releaseFonts();
+        }
+      }
+      found.push({ name: c.name, ...await unlikeWhole(faces, c.tolerance) });
+    } finally {
+      for (const face of faces) await face.close();
+    }
+  }
+  assert.deepEqual(found, cases.map((c) => ({ name: c.name, n: 0, box: null })));
 });
