@@ -84,7 +84,9 @@ ShellEditor::ShellEditor (ShellProcessor& p) : juce::AudioProcessorEditor (p), s
                            .withEventListener ("kq", [this] (const juce::var& message) { bridge.handlePageMessage (message); });
 
         webView = std::make_unique<PageView> (options);
-        addAndMakeVisible (*webView);
+        viewHolder.setInterceptsMouseClicks (false, true);
+        viewHolder.addAndMakeVisible (*webView);
+        addAndMakeVisible (viewHolder);
 
         bridge.emitState = [this] (const juce::var& state)
         {
@@ -135,8 +137,11 @@ void ShellEditor::paint (juce::Graphics& g)
 
 void ShellEditor::applyWebViewBounds()
 {
-    if (webView != nullptr)
-        webView->setBounds (0, 0, juce::roundToInt (getWidth() * webScale), juce::roundToInt (getHeight() * webScale));
+    if (webView == nullptr)
+        return;
+
+    viewHolder.setBounds (0, 0, juce::roundToInt (getWidth() * webScale), juce::roundToInt (getHeight() * webScale));
+    webView->setBounds (viewHolder.getLocalBounds());
 }
 
 void ShellEditor::resized()
@@ -192,10 +197,31 @@ void ShellEditor::timerCallback()
 
     ++tick;
 
+    if (webView == nullptr)
+        return;
+
+    const auto shown = viewHolder.isVisible();
+
+    if (!visibility.canBeSeen (*this))
+    {
+        if (shown)
+            viewHolder.setVisible (false);
+
+        // Read and dropped: the peaks held for the page then span no more than one tick when
+        // it is shown again.
+        bridge.makeState (false);
+        return;
+    }
+
+    // Shown again, the page gets everything, a state restored meanwhile included, and gets it
+    // before its view shows.
     const auto version = shellProcessor.stateVersion.load();
-    const auto full = version != lastStateVersion;
+    const auto full = version != lastStateVersion || !shown;
     lastStateVersion = version;
     pushState (full);
+
+    if (!shown)
+        viewHolder.setVisible (true);
 }
 
 void ShellEditor::pushState (bool full)
