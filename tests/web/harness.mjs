@@ -140,6 +140,8 @@ function steppedFrames() {
       due.forEach((fn) => fn(now));
     }
   };
+  // Time passing without frames, as for a hidden page.
+  window.__kqTest.pause = (ms) => { now += ms; };
 }
 
 function storageSetup(cfg) {
@@ -250,6 +252,18 @@ export async function openPage(browser, opts = {}) {
     /** With `stepped`: runs n animation frames, ms apart. */
     async frames(n, ms = 16) {
       await page.evaluate(([k, t]) => window.__kqTest.frames(k, t), [n, ms]);
+    },
+    /** With `stepped`: lets ms pass without a frame. */
+    async pause(ms) {
+      await page.evaluate((t) => window.__kqTest.pause(t), ms);
+    },
+    /** Hides or shows the page, as the browser does with a hidden tab or window. */
+    async setHidden(hidden) {
+      await page.evaluate((h) => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, hidden);
     },
     async texts() {
       return page.evaluate(() => window.__kqTest.texts.slice());
