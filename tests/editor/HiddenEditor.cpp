@@ -229,7 +229,14 @@ private:
                "JSON.stringify([document.visibilityState, window.__kqFrames > window.__kqFrames0])");
         addCheck ([this] { check (answer == "[\"visible\",true]", "shown, the page is visible and draws: " + answer); });
 
-        steps.push_back ({"hide: " + name, [this, c] { setShown (c, false); }, [] { return true; }, 0});
+        steps.push_back ({"hide: " + name,
+                          [this, c]
+                          {
+                              editor->getWebView()->grabKeyboardFocus();
+                              focusedBefore = editor->getWebView()->hasKeyboardFocus (true);
+                              setShown (c, false);
+                          },
+                          [] { return true; }, 0});
         addPoll (
             "the page learns that it is hidden", "document.visibilityState", [] (const juce::String& a) { return a == "hidden"; },
             3000);
@@ -273,7 +280,13 @@ private:
         addJs ("the frames go on", "(() => { window.__kqFrames0 = window.__kqFrames; return 'ok'; })()");
         addWait (300);
         addJs ("read the page", "JSON.stringify([document.visibilityState, window.__kqFrames > window.__kqFrames0])");
-        addCheck ([this] { check (answer == "[\"visible\",true]", "shown again, the page is visible and draws: " + answer); });
+        addCheck (
+            [this]
+            {
+                check (answer == "[\"visible\",true]", "shown again, the page is visible and draws: " + answer);
+                check (editor->getWebView()->hasKeyboardFocus (true) == focusedBefore,
+                       juce::String ("and has the keyboard focus back: ") + (focusedBefore ? "it had it" : "it had none"));
+            });
 
         steps.push_back ({"close the editor", [this] { closeEditor(); }, [] { return true; }, 0});
     }
@@ -323,6 +336,7 @@ private:
     int current = 0, failures = 0;
     juce::uint32 stepStarted = 0, waitUntil = 0;
     juce::String answer, counted;
+    bool focusedBefore = false;
 };
 } // namespace
 

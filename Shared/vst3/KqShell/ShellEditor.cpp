@@ -205,7 +205,11 @@ void ShellEditor::timerCallback()
     if (!visibility.canBeSeen (*this))
     {
         if (shown)
+        {
+            // Hiding takes the keyboard focus away; the view gets it back when it shows.
+            viewHadFocus = viewHolder.hasKeyboardFocus (true);
             viewHolder.setVisible (false);
+        }
 
         // Read and dropped: the peaks held for the page then span no more than one tick when
         // it is shown again.
@@ -221,7 +225,11 @@ void ShellEditor::timerCallback()
     pushState (full);
 
     if (!shown)
+    {
         viewHolder.setVisible (true);
+        if (std::exchange (viewHadFocus, false))
+            webView->grabKeyboardFocus();
+    }
 }
 
 void ShellEditor::pushState (bool full)

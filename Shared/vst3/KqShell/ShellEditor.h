@@ -52,6 +52,7 @@ private:
     juce::Component viewHolder;
     std::unique_ptr<juce::WebBrowserComponent> webView;
     EditorVisibility visibility;
+    bool viewHadFocus = false;
     int lastStateVersion = -1;
     int tick = 0;
     double webScale = 1.0;
