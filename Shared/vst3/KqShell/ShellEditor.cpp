@@ -29,6 +29,9 @@ namespace
 
     constexpr int windowCheckTicks = 150;
     constexpr int windowCheckEvery = 30;
+    // While the editor shows, whether it can still be seen is asked every third tick: the page
+    // must show again at once, but may go on drawing a little after its window has gone.
+    constexpr int visibilityCheckEvery = 3;
 } // namespace
 
 bool isStoredPageUrl (const juce::String& url) { return url.startsWith (juce::WebBrowserComponent::getResourceProviderRoot()); }
@@ -202,7 +205,7 @@ void ShellEditor::timerCallback()
 
     const auto shown = viewHolder.isVisible();
 
-    if (!visibility.canBeSeen (*this))
+    if ((!shown || tick % visibilityCheckEvery == 0) && !visibility.canBeSeen (*this))
     {
         if (shown)
         {

@@ -130,7 +130,7 @@ namespace
         return false;
     }
 
-    // The top-level window is looked for again every second: a host may move the editor's
+    // The top-level window is looked for again now and then: a host may move the editor's
     // window into another of its windows.
     constexpr int topLevelCheckEvery = 30;
 } // namespace
