@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """CPU of an open editor: the standalone program on its own Xvfb display.
 
-    /usr/bin/python3 bench/editor-cpu.py [--playing] [--seconds S] [--settle S] [--runs N] [PROGRAM ...]
+    /usr/bin/python3 bench/editor-cpu.py [--playing] [--hidden] [--seconds S] [--settle S] [--runs N] [PROGRAM ...]
 
 Starts each PROGRAM (default: this build's standalone program) on a display of its own with a
 fresh HOME, waits until the page runs, takes the CPU time of the program and all its child
@@ -17,9 +17,18 @@ and libasound2-plugins (Debian); a run fails unless the program has joined the J
 Its audio thread then takes a few per cent of a core: the rest is the page drawing the scene
 that the telemetry moves.
 
+--hidden: after the measuring time, the program's top-level window is unmapped (XUnmapWindow,
+as a host hides a plug-in's window) and measured again, hidden, after --settle-hidden seconds;
+then mapped again (XMapWindow), and the web view's area on the screen is read every few
+milliseconds: "picture" is the time until it shows more than its background colour, "moving"
+until a later frame differs from that first picture, and "stale" says that the first picture
+was the very frame shown before the window was hidden. "webkit" is the share of the helper
+and WebKit's processes together.
+
 --smoke: one short run, for a check that the script works; its figure means nothing.
 """
 import argparse
+import ctypes
 import glob
 import os
 import shutil
@@ -272,7 +281,191 @@ def web_process_ticks(root):
     return sum(s[2] for s in family(root).values() if s[3].startswith('WebKitWebProces'))
 
 
-def measure(program, seconds, settle, playing, timeout=40.0):
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [('x', ctypes.c_int), ('y', ctypes.c_int), ('width', ctypes.c_int), ('height', ctypes.c_int),
+                ('border_width', ctypes.c_int), ('depth', ctypes.c_int), ('visual', ctypes.c_void_p),
+                ('root', ctypes.c_ulong), ('class_', ctypes.c_int), ('bit_gravity', ctypes.c_int),
+                ('win_gravity', ctypes.c_int), ('backing_store', ctypes.c_int), ('backing_planes', ctypes.c_ulong),
+                ('backing_pixel', ctypes.c_ulong), ('save_under', ctypes.c_int), ('colormap', ctypes.c_ulong),
+                ('map_installed', ctypes.c_int), ('map_state', ctypes.c_int), ('all_event_masks', ctypes.c_long),
+                ('your_event_mask', ctypes.c_long), ('do_not_propagate_mask', ctypes.c_long),
+                ('override_redirect', ctypes.c_int), ('screen', ctypes.c_void_p)]
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [('width', ctypes.c_int), ('height', ctypes.c_int), ('xoffset', ctypes.c_int), ('format', ctypes.c_int),
+                ('data', ctypes.c_void_p), ('byte_order', ctypes.c_int), ('bitmap_unit', ctypes.c_int),
+                ('bitmap_bit_order', ctypes.c_int), ('bitmap_pad', ctypes.c_int), ('depth', ctypes.c_int),
+                ('bytes_per_line', ctypes.c_int), ('bits_per_pixel', ctypes.c_int)]
+
+
+IS_VIEWABLE = 2
+Z_PIXMAP = 2
+XA_CARDINAL = 6
+X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+
+class XDisplay:
+    """The few Xlib calls that hiding and showing a window needs, through ctypes."""
+
+    def __init__(self, name):
+        x = self.x = ctypes.CDLL('libX11.so.6')
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                 ctypes.POINTER(ctypes.c_uint)]
+        x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
+        x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                         ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                         ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                         ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        x.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                            ctypes.POINTER(ctypes.c_ulong)]
+        x.XGetImage.restype = ctypes.POINTER(XImage)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        for f in ('XMapWindow', 'XUnmapWindow'):
+            getattr(x, f).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        # Xlib's own handler ends the process at the first error, such as a window that went.
+        self.on_error = X_ERROR_HANDLER(lambda d, e: 0)
+        x.XSetErrorHandler(self.on_error)
+        self.dpy = x.XOpenDisplay(name.encode())
+        if not self.dpy:
+            raise RuntimeError('cannot open display ' + name)
+        self.root = x.XDefaultRootWindow(self.dpy)
+        self.pid_atom = x.XInternAtom(self.dpy, b'_NET_WM_PID', 0)
+
+    def close(self):
+        self.x.XCloseDisplay(self.dpy)
+
+    def children(self, w):
+        root, parent, kids, n = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self.x.XQueryTree(self.dpy, w, ctypes.byref(root), ctypes.byref(parent), ctypes.byref(kids),
+                                 ctypes.byref(n)):
+            return []
+        out = [kids[i] for i in range(n.value)]
+        if kids:
+            self.x.XFree(kids)
+        return out
+
+    def attributes(self, w):
+        a = XWindowAttributes()
+        return a if self.x.XGetWindowAttributes(self.dpy, w, ctypes.byref(a)) else None
+
+    def pid(self, w):
+        kind, fmt, n, after, data = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        if self.x.XGetWindowProperty(self.dpy, w, self.pid_atom, 0, 1, 0, XA_CARDINAL, ctypes.byref(kind),
+                                     ctypes.byref(fmt), ctypes.byref(n), ctypes.byref(after), ctypes.byref(data)) != 0:
+            return None
+        try:
+            return ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0] if data and n.value == 1 else None
+        finally:
+            if data:
+                self.x.XFree(data)
+
+    def descendants(self, w):
+        out = []
+        for c in self.children(w):
+            out.append(c)
+            out.extend(self.descendants(c))
+        return out
+
+    def area(self, w):
+        """(x, y, width, height) of a window on the screen."""
+        a = self.attributes(w)
+        x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        self.x.XTranslateCoordinates(self.dpy, w, self.root, 0, 0, ctypes.byref(x), ctypes.byref(y), ctypes.byref(child))
+        return x.value, y.value, a.width, a.height
+
+    def picture(self, area):
+        """The screen's pixels in an area, as bytes: what the display shows there."""
+        image = self.x.XGetImage(self.dpy, self.root, area[0], area[1], area[2], area[3], 0xffffffff, Z_PIXMAP)
+        if not image:
+            return None
+        try:
+            i = image.contents
+            return ctypes.string_at(i.data, i.bytes_per_line * i.height)
+        finally:
+            self.x.XFree(image.contents.data)
+            self.x.XFree(image)
+
+    def set_mapped(self, w, mapped):
+        (self.x.XMapWindow if mapped else self.x.XUnmapWindow)(self.dpy, w)
+        self.x.XSync(self.dpy, 0)
+
+
+def program_windows(x, pid):
+    """The program's top-level window (the largest viewable child of the root that it owns) and
+    the web view's window in it (the largest window inside that another process owns)."""
+    top = None
+    for w in x.children(x.root):
+        a = x.attributes(w)
+        if a and a.map_state == IS_VIEWABLE and x.pid(w) == pid and (top is None or a.width * a.height > top[1]):
+            top = (w, a.width * a.height)
+    if top is None:
+        return None, None
+    view = None
+    for w in x.descendants(top[0]):
+        a = x.attributes(w)
+        owner = x.pid(w)
+        if a and owner not in (None, pid) and (view is None or a.width * a.height > view[1]):
+            view = (w, a.width * a.height)
+    return top[0], view[0] if view else top[0]
+
+
+def uniform(picture):
+    return picture == picture[:4] * (len(picture) // 4)
+
+
+def showing_again(x, top, area, last_shown, limit=2.0):
+    """Maps the window and reads its area until the page moves: the times to its first picture
+    and to a frame after it (None when not within the limit), and whether that first picture
+    was the frame shown before hiding."""
+    x.set_mapped(top, True)
+    t0 = time.monotonic()
+    first = first_at = moving_at = None
+    while time.monotonic() - t0 < limit and moving_at is None:
+        shot = x.picture(area)
+        now = time.monotonic() - t0
+        if shot is None or uniform(shot):
+            pass
+        elif first is None:
+            first, first_at = shot, now
+        elif shot != first:
+            moving_at = now
+        time.sleep(0.002)
+    return first_at, moving_at, first is not None and first == last_shown
+
+
+def sample(prog, xvfb, seconds):
+    t0 = time.monotonic()
+    c0, x0, th0 = ticks_by_role(prog.pid), proc_stat(xvfb.pid)[2], thread_ticks(prog.pid)
+    time.sleep(seconds)
+    c1, x1, th1 = ticks_by_role(prog.pid), proc_stat(xvfb.pid)[2], thread_ticks(prog.pid)
+    t1 = time.monotonic()
+    if prog.poll() is not None:
+        raise RuntimeError('the program ended while it was measured')
+    out = shares_by_role(c0, c1, t1 - t0)
+    out['total'] = sum(out.values())
+    out['webkit'] = out['total'] - out.get('program', 0.0)
+    # The display server is outside the program's family; shown apart, as it draws what the page damages.
+    out['xvfb'] = (x1 - x0) / TICK / (t1 - t0)
+    # The program's busiest thread besides its message thread: the audio device's when playing.
+    # A figure near 100 would mean the device loop spins instead of waiting for the device.
+    out['thread'] = max([th1[t] - th0.get(t, 0) for t in th1] or [0]) / TICK / (t1 - t0)
+    return out
+
+
+def measure(program, seconds, settle, playing, hidden=None, timeout=40.0):
     home = tempfile.mkdtemp(prefix='kq-editor-cpu-')
     xvfb = jack = prog = None
     try:
@@ -296,20 +489,21 @@ def measure(program, seconds, settle, playing, timeout=40.0):
         # timer at the real rate; otherwise the figure would not be a playing one.
         if playing and not jack_clients(env):
             raise RuntimeError('the program is not connected to the JACK server: no audio plays')
-        t0 = time.monotonic()
-        c0, x0, th0 = ticks_by_role(prog.pid), proc_stat(xvfb.pid)[2], thread_ticks(prog.pid)
-        time.sleep(seconds)
-        c1, x1, th1 = ticks_by_role(prog.pid), proc_stat(xvfb.pid)[2], thread_ticks(prog.pid)
-        t1 = time.monotonic()
-        if prog.poll() is not None:
-            raise RuntimeError('the program ended while it was measured')
-        out = shares_by_role(c0, c1, t1 - t0)
-        out['total'] = sum(out.values())
-        # The display server is outside the program's family; shown apart, as it draws what the page damages.
-        out['xvfb'] = (x1 - x0) / TICK / (t1 - t0)
-        # The program's busiest thread besides its message thread: the audio device's when playing.
-        # A figure near 100 would mean the device loop spins instead of waiting for the device.
-        out['thread'] = max([th1[t] - th0.get(t, 0) for t in th1] or [0]) / TICK / (t1 - t0)
+        out = sample(prog, xvfb, seconds)
+        if hidden is not None:
+            x = XDisplay(display)
+            try:
+                top, view = program_windows(x, prog.pid)
+                if top is None:
+                    raise RuntimeError('the program shows no window')
+                area = x.area(view)
+                last_shown = x.picture(area)
+                x.set_mapped(top, False)
+                time.sleep(hidden)
+                out['hidden'] = sample(prog, xvfb, seconds)
+                out['picture'], out['moving'], out['stale'] = showing_again(x, top, area, last_shown)
+            finally:
+                x.close()
         return out
     finally:
         end_group(prog)
@@ -318,7 +512,7 @@ def measure(program, seconds, settle, playing, timeout=40.0):
         shutil.rmtree(home, ignore_errors=True)
 
 
-ORDER = ('program', 'helper', 'web', 'network', 'other', 'xvfb', 'thread')
+ORDER = ('program', 'helper', 'web', 'network', 'other', 'webkit', 'xvfb', 'thread')
 
 
 def median(values):
@@ -332,6 +526,21 @@ def breakdown(share):
                      if r in share and (share[r] or r != 'other'))
 
 
+def ms(t):
+    return 'never' if t is None else '%.0f ms' % (1000 * t)
+
+
+def showing(share):
+    return 'shown again: picture %s, moving %s%s' % (ms(share['picture']), ms(share['moving']),
+                                                     ', stale' if share['stale'] else '')
+
+
+def summary(label, shares):
+    s = sorted(x['total'] for x in shares)
+    print('%s  %5.1f %%  (%s)' % (label, 100 * median(s), ' '.join('%.1f' % (100 * x) for x in s)))
+    print('        by role, medians: %s' % breakdown({r: median([x.get(r, 0.0) for x in shares]) for r in ORDER}))
+
+
 
 LABELS = {'thread': "program's busiest thread"}
 
@@ -343,10 +552,12 @@ def main():
     ap.add_argument('--seconds', type=float, default=10.0, help='measuring time (10 s)')
     ap.add_argument('--settle', type=float, default=6.0, help='time after the page runs, before measuring (6 s)')
     ap.add_argument('--runs', type=int, default=1, help='runs per program, interleaved')
+    ap.add_argument('--hidden', action='store_true', help='then hide the window and measure again, and show it')
+    ap.add_argument('--settle-hidden', type=float, default=3.0, help='time after hiding, before measuring (3 s)')
     ap.add_argument('--smoke', action='store_true', help='one short run to check that it works')
     a = ap.parse_args()
     if a.smoke:
-        a.seconds, a.settle, a.runs = 1.0, 0.5, 1
+        a.seconds, a.settle, a.settle_hidden, a.runs = 1.0, 0.5, 0.5, 1
     a.programs = [os.path.abspath(p) for p in a.programs]
     for p in a.programs:
         if not os.access(p, os.X_OK):
@@ -354,21 +565,36 @@ def main():
     shares = {p: [] for p in a.programs}
     for run in range(a.runs):
         for p in a.programs:
-            share = measure(p, a.seconds, a.settle, a.playing)
+            share = measure(p, a.seconds, a.settle, a.playing, a.settle_hidden if a.hidden else None)
             shares[p].append(share)
             print('%-7s run %d  %5.1f %% of one core  (%s)  %s' % ('playing' if a.playing else 'idle', run + 1,
                                                                 100 * share['total'], breakdown(share), p), flush=True)
+            if a.hidden:
+                print('hidden  run %d  %5.1f %% of one core  (%s)  %s' % (
+                    run + 1, 100 * share['hidden']['total'], breakdown(share['hidden']), showing(share)), flush=True)
     if a.runs > 1 or len(a.programs) > 1:
         for p in a.programs:
-            s = sorted(x['total'] for x in shares[p])
-            print('median  %5.1f %%  (%s)  %s' % (100 * median(s), ' '.join('%.1f' % (100 * x) for x in s), p))
-            print('        by role, medians: %s' % breakdown(
-                {r: median([x.get(r, 0.0) for x in shares[p]]) for r in ORDER}))
+            print(p)
+            summary('median ', shares[p])
+            if a.hidden:
+                summary('hidden ', [x['hidden'] for x in shares[p]])
+                for key in ('picture', 'moving'):
+                    times = [x[key] for x in shares[p]]
+                    known = sorted(t for t in times if t is not None)
+                    print('        shown again, %s: median %s (%s)%s' % (
+                        key, ms(median(known)) if known else 'never', ' '.join(ms(t) for t in times),
+                        '' if len(known) == len(times) else ', not always within 2 s'))
+                print('        stale first picture in %d of %d runs' % (sum(x['stale'] for x in shares[p]), len(shares[p])))
     if len(a.programs) > 1:
         first = median([x['total'] for x in shares[a.programs[0]]])
         for p in a.programs[1:]:
             print('ratio   %.2f  (median of %s to median of %s)' % (
                 median([x['total'] for x in shares[p]]) / first, p, a.programs[0]))
+            if a.hidden:
+                h0 = median([x['hidden']['webkit'] for x in shares[a.programs[0]]])
+                h1 = median([x['hidden']['webkit'] for x in shares[p]])
+                print('hidden, helper and WebKit: %.1f %% to %.1f %% of one core (%s to %s)' % (
+                    100 * h0, 100 * h1, a.programs[0], p))
 
 
 if __name__ == '__main__':

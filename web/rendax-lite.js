@@ -73,9 +73,12 @@
     return V.bypass === 1;
   }
 
+  // Peaks are held until the frames let them fall; a hidden page draws no frames, so it
+  // holds only the latest.
   function take(x) {
-    live.inPk = Math.max(live.inPk, lim(num(x.inPk), 0, PEAK_MAX));
-    live.outPk = Math.max(live.outPk, lim(num(x.outPk), 0, PEAK_MAX));
+    const held = document.hidden ? 0 : 1;
+    live.inPk = Math.max(held * live.inPk, lim(num(x.inPk), 0, PEAK_MAX));
+    live.outPk = Math.max(held * live.outPk, lim(num(x.outPk), 0, PEAK_MAX));
     live.cutL = lim(num(x.cutL, V.freq), 10, 30000);
     live.cutR = lim(num(x.cutR, V.freq), 10, 30000);
     live.lfoL = lim(num(x.lfoL), -1, 1);
@@ -137,6 +140,7 @@
   const meterShown = [-1, -1];
   let clock = 0;
   let lastFrame = null;
+  const RESUME_MS = 250;
   let G = null; // geometry of the current size
   // Text drawn before the page's fonts arrive is in a fallback face: each arrival
   // counts, so that the readouts are drawn again in the fonts.
@@ -734,7 +738,10 @@
 
   function frame() {
     const now = performance.now();
-    const dt = lastFrame === null ? 0 : lim((now - lastFrame) / 1000, 0, 0.1);
+    // After a pause in the frames (the page hidden) the scene carries on from the values of
+    // now: nothing eases in from what it showed before, and its clock goes on where it stopped.
+    const resumed = lastFrame !== null && now - lastFrame > RESUME_MS;
+    const dt = lastFrame === null || resumed ? 0 : lim((now - lastFrame) / 1000, 0, 0.1);
     lastFrame = now;
     clock += dt;
     window.requestAnimationFrame(frame);
@@ -752,7 +759,7 @@
     live.outPk *= fall;
 
     const on = fresh();
-    const k = 1 - Math.exp(-dt / 0.03);
+    const k = resumed ? 1 : 1 - Math.exp(-dt / 0.03);
     shown.l = step(levelY(on ? live.cutL : V.freq), shown.l, k);
     shown.r = step(levelY(on ? live.cutR : V.freq), shown.r, k);
     shown.lfo += k * ((on ? live.lfoL : 0) - shown.lfo);
@@ -763,6 +770,11 @@
     painted(true);
     paintPeriod();
   }
+
+  // What the peaks held when the page was hidden is old by the time it shows again.
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) live.inPk = live.outPk = 0;
+  });
 
   if (canvas && ctx) {
     window.addEventListener('resize', sizeScene);

@@ -102,3 +102,57 @@ std::map<juce::uint32, int> areaColours (juce::ComponentPeer& peer, juce::Rectan
     XDestroyImage (image);
     return counts;
 }
+
+/** A plain top-level window at 0,0, mapped: a host's window, into which a plug-in's editor goes. */
+juce::pointer_sized_uint createHostWindow (int width, int height)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    auto& x = *juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+
+    const auto root = x.xDefaultRootWindow (display);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = 0;
+    const auto window = x.xCreateWindow (display, root, 0, 0, (unsigned int) width, (unsigned int) height, 0, CopyFromParent,
+                                         InputOutput, nullptr, CWBackPixel, &attributes);
+    x.xMapWindow (display, window);
+    x.xSync (display, False);
+    return (juce::pointer_sized_uint) window;
+}
+
+void destroyHostWindow (juce::pointer_sized_uint window)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    juce::X11Symbols::getInstance()->xDestroyWindow (display, (::Window) window);
+    juce::X11Symbols::getInstance()->xSync (display, False);
+}
+
+/** Maps or unmaps a window, as a host shows or hides its window. */
+void setWindowMapped (juce::pointer_sized_uint window, bool mapped)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    auto& x = *juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+
+    if (mapped)
+        x.xMapWindow (display, (::Window) window);
+    else
+        x.xUnmapWindow (display, (::Window) window);
+    x.xSync (display, False);
+}
+
+/** Marks a window minimised or not (_NET_WM_STATE_HIDDEN), as a window manager that keeps
+    minimised windows mapped does. */
+void setWindowMinimised (juce::pointer_sized_uint window, bool minimised)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    auto& x = *juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+
+    const auto state = x.xInternAtom (display, "_NET_WM_STATE", False);
+    long hidden = (long) x.xInternAtom (display, "_NET_WM_STATE_HIDDEN", False);
+    x.xChangeProperty (display, (::Window) window, state, XA_ATOM, 32, PropModeReplace, (unsigned char*) &hidden,
+                       minimised ? 1 : 0);
+    x.xSync (display, False);
+}

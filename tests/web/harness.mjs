@@ -161,6 +161,8 @@ function steppedFrames() {
       due.forEach((fn) => fn(now));
     }
   };
+  // Time passing without frames, as for a hidden page.
+  window.__kqTest.pause = (ms) => { now += ms; };
 }
 
 function storageSetup(cfg) {
@@ -290,6 +292,18 @@ export async function openPage(browser, opts = {}) {
       heldFonts = null;
       await Promise.all(due.map((fn) => fn()));
       await page.evaluate(() => document.fonts.ready.then(() => document.fonts.status));
+    },
+    /** With `stepped`: lets ms pass without a frame. */
+    async pause(ms) {
+      await page.evaluate((t) => window.__kqTest.pause(t), ms);
+    },
+    /** Hides or shows the page, as the browser does with a hidden tab or window. */
+    async setHidden(hidden) {
+      await page.evaluate((h) => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, hidden);
     },
     async texts() {
       return page.evaluate(() => window.__kqTest.texts.slice());

@@ -314,6 +314,46 @@ test('a frame drawn part by part is the whole scene drawn at the same clock', as
   }
 });
 
+// Shown again after a time hidden (a hidden tab; in the plug-in, a window the host hid), the
+// page draws its first frame from the values of now, as a page that knew nothing from before
+// would: no level easing in from what it showed then, and no peak held from then. The native
+// side sends its push just before the page shows; a browser's worklet goes on sending. With
+// the engine silent the scene rests where it was (the wheel's angle is from before), and only
+// the meters are compared.
+test('shown again after being hidden, the first frame is drawn from the values of now', async () => {
+  const before = hostState({ p: { freq: 2000 }, x: liveTelemetry({ inPk: 1, outPk: 0.9, cutL: 150, cutR: 12000, lfoL: 0.9 }) });
+  const now = hostState({ p: { freq: 500 }, x: liveTelemetry({ inPk: 0.05, outPk: 0.02, cutL: 700, cutR: 1500, lfoL: -0.4 }) });
+  const silent = hostState({ p: { freq: 500 } });
+  const cases = [
+    { name: 'one push while hidden', whileHidden: [now], last: now },
+    { name: 'pushes going on while hidden', whileHidden: [before, now], last: now },
+    { name: 'the engine silent meanwhile', whileHidden: [silent], last: silent, metersOnly: true }
+  ];
+  const meters = (face) => face.page.evaluate(() => ['mIn', 'mOut'].map((id) =>
+    document.querySelector(`#${id} i`).style.height));
+  for (const c of cases) {
+    const opts = { hosted: true, firstState: hostState(), frozen: true, stepped: true };
+    const [hidden, reference] = [await openPage(browser, opts), await openPage(browser, opts)];
+    try {
+      // Both pages draw as many frames, the hidden one with the values of before.
+      await hidden.push(before);
+      for (const face of [hidden, reference]) await face.frames(20);
+      await hidden.setHidden(true);
+      for (const face of [hidden, reference]) await face.pause(3000);
+      for (const state of c.whileHidden) await hidden.push(state);
+      await reference.push(c.last);
+      await hidden.setHidden(false);
+      for (const face of [hidden, reference]) await face.frames(1);
+      assert.deepEqual(await meters(hidden), await meters(reference), c.name + ': meters');
+      if (c.metersOnly) continue;
+      const [a, b] = [await pixels(hidden.page), await pixels(reference.page)];
+      assert.deepEqual(differing(a, b), { n: 0, box: null }, c.name + ': scene');
+    } finally {
+      for (const face of [hidden, reference]) await face.close();
+    }
+  }
+});
+
 // Pushes no native side sends, each answered by an ordinary one. The raw ones
 // skip the JSON round trip, so NaN and Infinity arrive as values. On the
 // 'wheel' ones the tide has turned far, with the phase the ordinary push has:

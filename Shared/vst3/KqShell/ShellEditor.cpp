@@ -29,6 +29,9 @@ namespace
 
     constexpr int windowCheckTicks = 150;
     constexpr int windowCheckEvery = 30;
+    // While the editor shows, whether it can still be seen is asked every third tick: the page
+    // must show again at once, but may go on drawing a little after its window has gone.
+    constexpr int visibilityCheckEvery = 3;
 } // namespace
 
 bool isStoredPageUrl (const juce::String& url) { return url.startsWith (juce::WebBrowserComponent::getResourceProviderRoot()); }
@@ -84,7 +87,9 @@ ShellEditor::ShellEditor (ShellProcessor& p) : juce::AudioProcessorEditor (p), s
                            .withEventListener ("kq", [this] (const juce::var& message) { bridge.handlePageMessage (message); });
 
         webView = std::make_unique<PageView> (options);
-        addAndMakeVisible (*webView);
+        viewHolder.setInterceptsMouseClicks (false, true);
+        viewHolder.addAndMakeVisible (*webView);
+        addAndMakeVisible (viewHolder);
 
         bridge.emitState = [this] (const juce::var& state)
         {
@@ -135,8 +140,11 @@ void ShellEditor::paint (juce::Graphics& g)
 
 void ShellEditor::applyWebViewBounds()
 {
-    if (webView != nullptr)
-        webView->setBounds (0, 0, juce::roundToInt (getWidth() * webScale), juce::roundToInt (getHeight() * webScale));
+    if (webView == nullptr)
+        return;
+
+    viewHolder.setBounds (0, 0, juce::roundToInt (getWidth() * webScale), juce::roundToInt (getHeight() * webScale));
+    webView->setBounds (viewHolder.getLocalBounds());
 }
 
 void ShellEditor::resized()
@@ -192,10 +200,39 @@ void ShellEditor::timerCallback()
 
     ++tick;
 
+    if (webView == nullptr)
+        return;
+
+    const auto shown = viewHolder.isVisible();
+
+    if ((!shown || tick % visibilityCheckEvery == 0) && !visibility.canBeSeen (*this))
+    {
+        if (shown)
+        {
+            // Hiding takes the keyboard focus away; the view gets it back when it shows.
+            viewHadFocus = viewHolder.hasKeyboardFocus (true);
+            viewHolder.setVisible (false);
+        }
+
+        // Read and dropped: the peaks held for the page then span no more than one tick when
+        // it is shown again.
+        bridge.makeState (false);
+        return;
+    }
+
+    // Shown again, the page gets everything, a state restored meanwhile included, and gets it
+    // before its view shows.
     const auto version = shellProcessor.stateVersion.load();
-    const auto full = version != lastStateVersion;
+    const auto full = version != lastStateVersion || !shown;
     lastStateVersion = version;
     pushState (full);
+
+    if (!shown)
+    {
+        viewHolder.setVisible (true);
+        if (std::exchange (viewHadFocus, false))
+            webView->grabKeyboardFocus();
+    }
 }
 
 void ShellEditor::pushState (bool full)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PageProtocol.h"
+#include "WindowCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -45,7 +46,13 @@ private:
 
     ShellProcessor& shellProcessor;
     PageBridge bridge;
+    // Holds the web view, and is hidden while the editor can't be seen: the web view then
+    // hides its page, which draws nothing. The view itself stays visible, so that a state
+    // pushed just before the holder shows again reaches the page before its first frame.
+    juce::Component viewHolder;
     std::unique_ptr<juce::WebBrowserComponent> webView;
+    EditorVisibility visibility;
+    bool viewHadFocus = false;
     int lastStateVersion = -1;
     int tick = 0;
     double webScale = 1.0;

@@ -34,6 +34,23 @@ WindowCheckOutcome decideWindowCheck (const BrowserWindowWidths& widths, double 
     nothing when a window is missing. */
 std::optional<BrowserWindowWidths> measureBrowserWindows (juce::Component& editor);
 
+/** Whether the editor can be seen on its display, asked of the windowing system at every check.
+
+    On X: the editor and its parents are visible, its window is viewable (it and every window
+    above it mapped, which a host's hidden or minimised window is not), and the top-level
+    window that holds it is not minimised (_NET_WM_STATE_HIDDEN, for window managers that keep
+    minimised windows mapped). Elsewhere: always true. */
+class EditorVisibility
+{
+public:
+    bool canBeSeen (juce::Component& editor);
+
+private:
+    juce::pointer_sized_uint window = 0;   // the editor's native window at the last check
+    juce::pointer_sized_uint topLevel = 0; // the top-level window above it that a window manager manages
+    int checks = 0;
+};
+
 /** The calling thread's DPI awareness as a number: -1 invalid, 0 unaware, 1 system, 2 per monitor. */
 int currentDpiAwareness();
 

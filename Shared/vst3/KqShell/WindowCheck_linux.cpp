@@ -7,6 +7,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "WindowCheck.h"
 
+#include <cstring>
+
 namespace kq
 {
 
@@ -73,6 +75,94 @@ std::optional<BrowserWindowWidths> measureBrowserWindows (juce::Component& edito
     }
 
     return std::nullopt;
+}
+
+namespace
+{
+    /** The top-level window that holds the window: the nearest one, itself included, that a
+        window manager manages (it carries WM_STATE), or without one the highest below the root. */
+    ::Window topLevelOf (::Display* display, ::Window window)
+    {
+        const auto wmState = juce::XWindowSystem::getInstance()->getAtoms().state;
+        ::Window highest = window;
+
+        for (auto w = window; w != 0;)
+        {
+            if (wmState != None)
+            {
+                juce::XWindowSystemUtilities::GetXProperty prop (display, w, wmState, 0, 1, false, wmState);
+                if (prop.success && prop.actualType == wmState)
+                    return w;
+            }
+
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (juce::X11Symbols::getInstance()->xQueryTree (display, w, &root, &parent, &children, &count) == 0)
+                break;
+            if (children != nullptr)
+                juce::X11Symbols::getInstance()->xFree (children);
+            if (parent == root)
+                break;
+
+            highest = parent;
+            w = parent;
+        }
+
+        return highest;
+    }
+
+    bool minimised (::Display* display, ::Window window)
+    {
+        const auto& atoms = juce::XWindowSystem::getInstance()->getAtoms();
+        juce::XWindowSystemUtilities::GetXProperty prop (display, window, atoms.windowState, 0, 64, false, XA_ATOM);
+
+        if (!prop.success || prop.actualFormat != 32 || prop.actualType != XA_ATOM || prop.data == nullptr)
+            return false;
+
+        for (unsigned long i = 0; i < prop.numItems; ++i)
+        {
+            long atom = 0;
+            std::memcpy (&atom, prop.data + i * sizeof (long), sizeof (long));
+            if ((Atom) atom == atoms.windowStateHidden)
+                return true;
+        }
+
+        return false;
+    }
+
+    // The top-level window is looked for again now and then: a host may move the editor's
+    // window into another of its windows.
+    constexpr int topLevelCheckEvery = 30;
+} // namespace
+
+bool EditorVisibility::canBeSeen (juce::Component& editor)
+{
+    for (auto* c = &editor; c != nullptr; c = c->getParentComponent())
+        if (!c->isVisible())
+            return false;
+
+    auto* peer = editor.getPeer();
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (peer == nullptr || display == nullptr)
+        return false;
+
+    const auto editorWindow = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+
+    // Viewable only while the window and every window above it are mapped.
+    XWindowAttributes attributes{};
+    if (juce::X11Symbols::getInstance()->xGetWindowAttributes (display, editorWindow, &attributes) == 0 ||
+        attributes.map_state != IsViewable)
+        return false;
+
+    if (editorWindow != (::Window) window || checks++ % topLevelCheckEvery == 0)
+    {
+        window = (juce::pointer_sized_uint) editorWindow;
+        topLevel = (juce::pointer_sized_uint) topLevelOf (display, editorWindow);
+    }
+
+    return !minimised (display, (::Window) topLevel);
 }
 
 // X11 has no per-thread DPI awareness; JUCE scales every monitor itself, which is what a

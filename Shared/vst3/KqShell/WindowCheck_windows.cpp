@@ -56,6 +56,9 @@ std::optional<BrowserWindowWidths> measureBrowserWindows (juce::Component& edito
     return BrowserWindowWidths{widthOf (editorWindow), widthOf (found.host), widthOf (found.content)};
 }
 
+// Not asked on Windows: there the web view is never hidden.
+bool EditorVisibility::canBeSeen (juce::Component&) { return true; }
+
 int currentDpiAwareness() { return (int) GetAwarenessFromDpiAwarenessContext (GetThreadDpiAwarenessContext()); }
 
 } // namespace kq
