@@ -227,6 +227,10 @@ struct FilterBank
     void reset() noexcept;
 
 private:
+    // The unit tests' way in to the lane forms of the curves, which they hold to the scalar forms
+    // (circuits::softClip and the rest).
+    friend struct LaneFormsUnderTest;
+
     /** The input of the state-variable circuit: the drive curve averaged over the line from the
         previous 8x sample (line[e]) to this one (line[e + 2]). */
     KQFX_INLINE void driveCurve (const double* line, const SampleCoefficients& c, double* v) const noexcept
