@@ -22,6 +22,11 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#define LANE_TEST_MXCSR 1
+#endif
+
 namespace rendax
 {
 
@@ -192,9 +197,10 @@ std::vector<double> curveInputs()
     // The knees at +-5, where the curve turns flat and its antiderivative changes piece.
     for (const double x : around ({circuits::soft::KNEE_X, -circuits::soft::KNEE_X}, 400))
         v.push_back (x);
-    // Where the antiderivative's log1p input (0.6 x)^2 / 3 crosses the edges of that routine's
-    // pieces: 2^-54, 2^-29, 0.41422, 2^-20 past 1, and the roots of 2.
-    for (const double q : {0x1p-54, 0x1p-29, 0x1.a827ap-2, 1.0 + 0x1p-20, 1.0, 0x1.6a09ep-1, 0x1.6a09ep+0, 2.0, 3.0})
+    // Where the antiderivative's log1p input q = (0.6 x)^2 / 3 crosses the edges of that routine's
+    // pieces: q tiny (2^-54, 2^-29), 1 + q passing the root of 2 in its octave (0.41421, 1.82843),
+    // and 1 + q at and just past a power of 2 (1, 3).
+    for (const double q : {0x1p-54, 0x1p-29, std::sqrt (2.0) - 1.0, 2.0 * std::sqrt (2.0) - 1.0, 1.0, 1.0 + 0x1p-20, 3.0})
         for (const double x : around ({std::sqrt (3.0 * q) / circuits::LADDER_C}, 40))
         {
             v.push_back (x);
@@ -277,17 +283,17 @@ std::string at (double x)
     return s;
 }
 
-/** Runs a lane form over inputs in runs of `width` lanes (the last one padded with zeros). */
-std::vector<double> inRuns (const std::vector<double>& x, int width, const std::function<void (const double*, double*)>& run)
+/** A lane form over the inputs in runs of n lanes, the last one padded with zeros. */
+std::vector<double> inRuns (const Build& build, LaneForm form, const std::vector<double>& x, int n, const FilterBank& bank)
 {
     std::vector<double> out (x.size());
-    for (size_t i = 0; i < x.size(); i += (size_t) width)
+    for (size_t i = 0; i < x.size(); i += (size_t) n)
     {
-        std::vector<double> in ((size_t) width, 0.0), result ((size_t) width);
-        const size_t n = std::min ((size_t) width, x.size() - i);
-        std::copy_n (x.begin() + (std::ptrdiff_t) i, n, in.begin());
-        run (in.data(), result.data());
-        std::copy_n (result.begin(), n, out.begin() + (std::ptrdiff_t) i);
+        std::vector<double> in ((size_t) n, 0.0), result ((size_t) n);
+        const size_t count = std::min ((size_t) n, x.size() - i);
+        std::copy_n (x.begin() + (std::ptrdiff_t) i, count, in.begin());
+        build.run ({form, in.data(), nullptr, result.data(), n, &bank});
+        std::copy_n (result.begin(), count, out.begin() + (std::ptrdiff_t) i);
     }
     return out;
 }
@@ -315,78 +321,71 @@ TEST_P (LaneCurves, EqualTheScalarFormsToTheBit)
     for (const double v : randomIn (-40.0, 40.0, 100000, 31))
         u.push_back (v);
 
+    // Each form of one input, the runs it takes in the filter and the scalar form it stands for.
     struct Form
     {
         const char* name;
-        std::function<void (Mismatches&)> compare;
+        LaneForm form;
+        int n;
+        const std::vector<double>& inputs;
+        std::function<double (double)> scalar;
     };
     const Form forms[] = {
-        {"clip (lane by lane)",
-         [&] (Mismatches& m)
-         {
-             const auto y = inRuns (x, LANES,
-                                    [&] (const double* in, double* out) {
-                                        build.run ({LaneForm::clip, in, nullptr, out, LANES, nullptr});
-                                    });
-             for (size_t i = 0; i < x.size(); ++i)
-                 m.check (at (x[i]), y[i], circuits::softClip (x[i]));
-         }},
-        {"clip (four lanes at once)",
-         [&] (Mismatches& m)
-         {
-             const auto y = inRuns (x, LANES,
-                                    [&] (const double* in, double* out) {
-                                        build.run ({LaneForm::clipFours, in, nullptr, out, LANES, nullptr});
-                                    });
-             for (size_t i = 0; i < x.size(); ++i)
-                 m.check (at (x[i]), y[i], circuits::softClip (x[i]));
-         }},
-        // The antiderivative over a host sample's points and over both ends of every lane.
-        {"clip integral",
-         [&] (Mismatches& m)
-         {
-             for (const int n : {POINTS, 2 * LANES})
-             {
-                 const auto y = inRuns (x, n,
-                                        [&] (const double* in, double* out) {
-                                            build.run ({LaneForm::integrals, in, nullptr, out, n, nullptr});
-                                        });
-                 for (size_t i = 0; i < x.size(); ++i)
-                     m.check (at (x[i]) + " in " + std::to_string (n), y[i], circuits::softClipIntegral (x[i]));
-             }
-         }},
-        {"clip mean",
-         [&] (Mismatches& m)
-         {
-             for (size_t i = 0; i < a.size(); i += LANES)
-             {
-                 double from[LANES]{}, to[LANES]{}, y[LANES];
-                 const size_t n = std::min ((size_t) LANES, a.size() - i);
-                 std::copy_n (a.begin() + (std::ptrdiff_t) i, n, from);
-                 std::copy_n (b.begin() + (std::ptrdiff_t) i, n, to);
-                 build.run ({LaneForm::means, from, to, y, LANES, nullptr});
-                 for (size_t e = 0; e < n; ++e)
-                     m.check (at (from[e]) + " to " + at (to[e]), y[e], circuits::softClipMean (from[e], to[e]));
-             }
-         }},
-        {"Bite's table",
-         [&] (Mismatches& m)
-         {
-             const auto y = inRuns (u, POINTS,
-                                    [&] (const double* in, double* out) {
-                                        build.run ({LaneForm::tableAt, in, nullptr, out, POINTS, &bank});
-                                    });
-             for (size_t i = 0; i < u.size(); ++i)
-                 m.check (at (u[i]), y[i], bank.HAD.at (u[i]));
-         }},
+        {"clip, lane by lane", LaneForm::clip, LANES, x, circuits::softClip},
+        {"clip, in fours", LaneForm::clipFours, LANES, x, circuits::softClip},
+        {"the curve's integral at a host sample's points", LaneForm::integrals, POINTS, x, circuits::softClipIntegral},
+        {"the curve's integral at both ends of every lane", LaneForm::integrals, 2 * LANES, x, circuits::softClipIntegral},
+        {"Bite's table", LaneForm::tableAt, POINTS, u, [&] (double v) { return bank.HAD.at (v); }},
+    };
+    const auto compare = [&] (const Form& form, Mismatches& m)
+    {
+        const auto y = inRuns (build, form.form, form.inputs, form.n, bank);
+        for (size_t i = 0; i < y.size(); ++i)
+            m.check (at (form.inputs[i]), y[i], form.scalar (form.inputs[i]));
+    };
+    // The curve's mean over a line, from a[e] to b[e] for every lane.
+    const auto compareMeans = [&] (Mismatches& m)
+    {
+        for (size_t i = 0; i < a.size(); i += LANES)
+        {
+            double from[LANES]{}, to[LANES]{}, y[LANES];
+            const size_t count = std::min ((size_t) LANES, a.size() - i);
+            std::copy_n (a.begin() + (std::ptrdiff_t) i, count, from);
+            std::copy_n (b.begin() + (std::ptrdiff_t) i, count, to);
+            build.run ({LaneForm::means, from, to, y, LANES, nullptr});
+            for (size_t e = 0; e < count; ++e)
+                m.check (at (from[e]) + " to " + at (to[e]), y[e], circuits::softClipMean (from[e], to[e]));
+        }
     };
 
-    for (const auto& form : forms)
+    // As the tests run, and as the audio thread runs: denormals flushed to zero and read as zero.
+    for (const bool flushed : {false, true})
     {
+#if LANE_TEST_MXCSR
+        const unsigned saved = _mm_getcsr();
+        if (flushed)
+            _mm_setcsr (saved | 0x8040);
+#else
+        if (flushed)
+            break;
+#endif
+        const auto expectNone = [&] (const char* name, const Mismatches& m)
+        {
+            EXPECT_EQ (m.count, 0) << name << " in the " << build.name << " lane build" << (flushed ? " with denormals off" : "")
+                                   << " differs from the scalar form at" << m.first;
+        };
+        for (const auto& form : forms)
+        {
+            Mismatches m;
+            compare (form, m);
+            expectNone (form.name, m);
+        }
         Mismatches m;
-        form.compare (m);
-        EXPECT_EQ (m.count, 0) << form.name << " in the " << build.name << " lane build differs from the scalar form at"
-                               << m.first;
+        compareMeans (m);
+        expectNone ("the curve's mean over a line", m);
+#if LANE_TEST_MXCSR
+        _mm_setcsr (saved);
+#endif
     }
 }
 
