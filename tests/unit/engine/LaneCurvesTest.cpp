@@ -6,6 +6,7 @@
 
 #include <engine/FilterBank.h>
 #include <engine/FilterCircuits.h>
+#include <engine/RendaxEngine.h>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,11 @@
 
 namespace rendax
 {
+
+void PrintTo (LaneBuild build, std::ostream* out)
+{
+    *out << (build == LaneBuild::avx512 ? "avx512" : build == LaneBuild::avx2 ? "avx2" : "baseline");
+}
 
 /** The lane forms under test, each over one run of lanes. */
 enum class LaneForm
@@ -387,6 +393,30 @@ TEST_P (LaneCurves, EqualTheScalarFormsToTheBit)
         _mm_setcsr (saved);
 #endif
     }
+}
+
+// The engine runs the widest build this processor has, picked as the program loads; a build the
+// processor lacks is refused (it would stop the program) and leaves the pick as it was.
+TEST (LaneBuilds, TheWidestTheProcessorRunsIsPickedAndNoneItLacks)
+{
+    auto widest = LaneBuild::baseline;
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (__builtin_cpu_supports ("avx512f"))
+        widest = LaneBuild::avx512;
+    else if (__builtin_cpu_supports ("avx2"))
+        widest = LaneBuild::avx2;
+#endif
+    EXPECT_EQ (laneBuild(), widest);
+
+    for (const auto build : {LaneBuild::avx2, LaneBuild::avx512})
+        if (build > widest)
+        {
+            EXPECT_FALSE (useLaneBuild (build));
+            EXPECT_EQ (laneBuild(), widest);
+        }
+    EXPECT_TRUE (useLaneBuild (LaneBuild::baseline));
+    EXPECT_EQ (laneBuild(), LaneBuild::baseline);
+    EXPECT_TRUE (useLaneBuild (widest));
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryLaneBuild, LaneCurves, testing::ValuesIn (builds()),
