@@ -1,13 +1,16 @@
 # The auto filter. An object library like the frame (Shared/vst3/KqFx/sources.cmake): a program
-# links both directly.
+# links both directly. The sources that hold the filter bank's lane loops (FilterBank.h) are
+# listed apart: the tests build them a second time, with the plain loops.
+set(RENDAX_LANE_LOOP_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/FilterBank.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RendaxEngine.cpp)
 set(RENDAX_ENGINE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/RendaxParams.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ChunkSettings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FilterCircuits.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/FilterBank.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LaneMath.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Modulation.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/RendaxEngine.cpp)
+    ${RENDAX_LANE_LOOP_SOURCES})
 
 # The script twin of the filter never fuses a multiply and an add; neither may the engine,
 # whatever instruction set a build targets. Square roots need not set errno (their values are
@@ -23,10 +26,11 @@ endif()
 
 get_filename_component(_rendax_engine_include "${CMAKE_CURRENT_LIST_DIR}" DIRECTORY)
 
-# An engine library of the given name; the product's is rendax_engine. The tests build a second
-# with the plain lane loops (bench/CMakeLists.txt).
+# An object library of the given name from the given engine sources, with the engine's flags; the
+# product's is rendax_engine, from all of them. The tests build the lane loops' sources again with
+# the plain loops (bench/CMakeLists.txt).
 function(rendax_add_engine target)
-    add_library(${target} OBJECT ${RENDAX_ENGINE_SOURCES})
+    add_library(${target} OBJECT ${ARGN})
     # Included as <engine/...>.
     target_include_directories(${target} PUBLIC "${_rendax_engine_include}")
     target_link_libraries(${target} PUBLIC kq_fx)
@@ -34,4 +38,4 @@ function(rendax_add_engine target)
     kq_library_properties(${target})
 endfunction()
 
-rendax_add_engine(rendax_engine)
+rendax_add_engine(rendax_engine ${RENDAX_ENGINE_SOURCES})
