@@ -310,13 +310,14 @@ template <int Variant>
 void EngineT<Variant>::filterOversampled (int n, bool moving) noexcept
 {
     using Run = void (EngineT::*) (const double*, double*, int, bool) noexcept;
-    // One lane build's runs, indexed by the circuits that run (which, below).
+    // One lane build's runs, indexed by the circuits that run (which, below). Without the
+    // state-variable circuit its slope and damping law change nothing: those runs are one.
 #define RENDAX_RUNS(run)                                                                                                         \
     {                                                                                                                            \
         &EngineT::run<false, false, false, false>, &EngineT::run<false, false, false, true>,                                     \
-            &EngineT::run<false, false, true, false>, &EngineT::run<false, false, true, true>,                                   \
-            &EngineT::run<false, true, false, false>, &EngineT::run<false, true, false, true>,                                   \
-            &EngineT::run<false, true, true, false>, &EngineT::run<false, true, true, true>,                                     \
+            &EngineT::run<false, false, false, false>, &EngineT::run<false, false, false, true>,                                 \
+            &EngineT::run<false, false, false, false>, &EngineT::run<false, false, false, true>,                                 \
+            &EngineT::run<false, false, false, false>, &EngineT::run<false, false, false, true>,                                 \
             &EngineT::run<true, false, false, false>, &EngineT::run<true, false, false, true>,                                   \
             &EngineT::run<true, false, true, false>, &EngineT::run<true, false, true, true>,                                     \
             &EngineT::run<true, true, false, false>, &EngineT::run<true, true, false, true>,                                     \
