@@ -14,7 +14,9 @@
 //
 // Flags: Google Benchmark's own; --smoke: a fraction of a second of audio, one iteration per
 // case, for a quick check that everything runs; --checksum: no timing, a hash of the output
-// bits of each engine case, to compare builds and machines (they must agree to the bit).
+// bits of each engine case, to compare builds and machines (they must agree to the bit);
+// --lanes=baseline|avx2|avx512: the engine's lane loops in that build instead of the widest
+// this processor has (see rendax::LaneBuild), so that one machine compares them.
 
 #include <engine/RendaxChoices.h>
 #include <engine/RendaxEngine.h>
@@ -25,10 +27,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -292,18 +296,44 @@ void printSummary (const SummaryReporter& reporter)
     std::printf ("(xRT: seconds of audio per second of processing, one core; Heavy is the worst case; ratios: our time over the "
                  "reference's)\n");
 }
+
+/** Runs the named lane build from now on; false if there is no such name or this processor or
+    build of the engine cannot run it. */
+bool useLanes (const char* name)
+{
+    using rendax::LaneBuild;
+    const std::pair<const char*, LaneBuild> builds[] = {
+        {"baseline", LaneBuild::baseline},
+        {"avx2", LaneBuild::avx2},
+        {"avx512", LaneBuild::avx512},
+    };
+    for (const auto& [buildName, build] : builds)
+        if (std::strcmp (name, buildName) == 0)
+            return rendax::useLaneBuild (build);
+    return false;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     std::vector<char*> args;
     bool checksum = false;
+    constexpr const char* lanesFlag = "--lanes=";
     for (int i = 0; i < argc; ++i)
     {
         if (std::strcmp (argv[i], "--smoke") == 0)
             smoke = true;
         else if (std::strcmp (argv[i], "--checksum") == 0)
             checksum = true;
+        else if (std::strncmp (argv[i], lanesFlag, std::strlen (lanesFlag)) == 0)
+        {
+            const char* name = argv[i] + std::strlen (lanesFlag);
+            if (!useLanes (name))
+            {
+                std::fprintf (stderr, "rendax_bench: no lane build '%s' that this processor can run\n", name);
+                return 2;
+            }
+        }
         else
             args.push_back (argv[i]);
     }

@@ -20,6 +20,15 @@
 #define RENDAX_FOURS_UNROLLED
 #endif
 
+// Groups of four lanes in the compiler's own vector values where it has them (GCC, Clang), else
+// plain lane loops. A build may ask for the plain loops (RENDAX_PLAIN_LANES): that is how the tests
+// run them with a compiler that has both.
+#if defined(__GNUC__) && !defined(RENDAX_PLAIN_LANES)
+#define RENDAX_VECTOR_VALUES 1
+#else
+#define RENDAX_VECTOR_VALUES 0
+#endif
+
 namespace rendax
 {
 
@@ -218,6 +227,10 @@ struct FilterBank
     void reset() noexcept;
 
 private:
+    // The unit tests' way in to the lane forms of the curves, which they hold to the scalar forms
+    // (circuits::softClip and the rest).
+    friend struct LaneFormsUnderTest;
+
     /** The input of the state-variable circuit: the drive curve averaged over the line from the
         previous 8x sample (line[e]) to this one (line[e + 2]). */
     KQFX_INLINE void driveCurve (const double* line, const SampleCoefficients& c, double* v) const noexcept
@@ -279,7 +292,7 @@ private:
     template <bool TWO, int DAMPING>
     KQFX_INLINE void stateVariable (const double* v, const SampleCoefficients& c, double* y) noexcept
     {
-#if defined(__GNUC__)
+#if RENDAX_VECTOR_VALUES
         Four x[FOURS], s[FOURS];
         RENDAX_FOURS_UNROLLED
         for (int q = 0; q < FOURS; ++q)
@@ -421,7 +434,7 @@ private:
         }
     }
 
-#if defined(__GNUC__)
+#if RENDAX_VECTOR_VALUES
     /** Four lanes in one value, for the compiler's vector arithmetic. */
     using Four = double __attribute__ ((vector_size (4 * sizeof (double))));
     static constexpr int FOURS = LANES / 4;

@@ -1,5 +1,7 @@
 #include "RendaxEngine.h"
 
+#include <atomic>
+
 // The per-sample loop is one body: the modulation step, the coefficients and the filter's
 // lanes inlined, so nothing is passed through memory per call.
 #if defined(__GNUC__)
@@ -8,13 +10,17 @@
 #define RENDAX_FLATTEN
 #endif
 
-// Where the toolchain can pick at load time, the lane loops are built for AVX-512, for AVX2
-// and for the baseline. All do the same IEEE operations on every lane (no fused multiply-add),
-// so the results are the same to the bit; only the vector width differs.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
-#define RENDAX_WIDE __attribute__ ((target_clones ("avx512f", "avx2", "default")))
+// Where the toolchain can build for several instruction sets, the lane loops are built for the
+// baseline, for AVX2 and for AVX-512 (see LaneBuild), and the widest the processor has is picked
+// when the program loads. All do the same IEEE operations on every lane (no fused multiply-add),
+// so the results are the same to the bit; only the vector width differs. The pick is ours, not
+// the loader's, so that the tests can run each build on one machine.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define RENDAX_LANE_BUILDS 3
+#define RENDAX_AVX2 __attribute__ ((target ("avx2")))
+#define RENDAX_AVX512 __attribute__ ((target ("avx512f")))
 #else
-#define RENDAX_WIDE
+#define RENDAX_LANE_BUILDS 1
 #endif
 
 namespace rendax
@@ -91,15 +97,102 @@ int EngineT<Variant>::circuitNow() const noexcept
 
 namespace
 {
+    bool processorRuns (LaneBuild build) noexcept
+    {
+#if RENDAX_LANE_BUILDS > 1
+        __builtin_cpu_init(); // the pick at load may come before the compiler's own start-up has read the processor
+        switch (build)
+        {
+            case LaneBuild::baseline:
+                return true;
+            case LaneBuild::avx2:
+                return __builtin_cpu_supports ("avx2");
+            case LaneBuild::avx512:
+                return __builtin_cpu_supports ("avx512f");
+        }
+        return false;
+#else
+        return build == LaneBuild::baseline;
+#endif
+    }
+
+    LaneBuild widestBuild() noexcept
+    {
+        for (const auto build : {LaneBuild::avx512, LaneBuild::avx2})
+            if (processorRuns (build))
+                return build;
+        return LaneBuild::baseline;
+    }
+
+    // The baseline until the program's loading picks the widest (nothing runs before that but
+    // the loading itself), then read once per chunk.
+    std::atomic<int> buildInUse{(int) LaneBuild::baseline};
+    [[maybe_unused]] const bool pickedAtLoad = (buildInUse.store ((int) widestBuild(), std::memory_order_relaxed), true);
+
     using Oversampling = kq::fx::OversamplerBlock<kq::fx::Processor::chunkLength, 2>;
 
-    RENDAX_WIDE const double* upStages (Oversampling& over, const double* in, int n) noexcept { return over.up (in, n); }
-    RENDAX_WIDE void downStages (Oversampling& over, double* out, int n) noexcept { over.down (out, n); }
+    /** The oversampler's stages in one lane build. */
+    struct Stages
+    {
+        const double* (*up) (Oversampling&, const double*, int) noexcept;
+        void (*down) (Oversampling&, double*, int) noexcept;
+    };
+
+    const double* upBaseline (Oversampling& over, const double* in, int n) noexcept { return over.up (in, n); }
+    void downBaseline (Oversampling& over, double* out, int n) noexcept { over.down (out, n); }
+#if RENDAX_LANE_BUILDS > 1
+    RENDAX_AVX2 const double* upAvx2 (Oversampling& over, const double* in, int n) noexcept { return over.up (in, n); }
+    RENDAX_AVX2 void downAvx2 (Oversampling& over, double* out, int n) noexcept { over.down (out, n); }
+    RENDAX_AVX512 const double* upAvx512 (Oversampling& over, const double* in, int n) noexcept { return over.up (in, n); }
+    RENDAX_AVX512 void downAvx512 (Oversampling& over, double* out, int n) noexcept { over.down (out, n); }
+#endif
+
+    constexpr Stages stages[RENDAX_LANE_BUILDS] = {
+        {upBaseline, downBaseline},
+#if RENDAX_LANE_BUILDS > 1
+        {upAvx2, downAvx2},
+        {upAvx512, downAvx512},
+#endif
+    };
 } // namespace
+
+LaneBuild laneBuild() noexcept { return (LaneBuild) buildInUse.load (std::memory_order_relaxed); }
+
+bool useLaneBuild (LaneBuild build) noexcept
+{
+    if (!processorRuns (build))
+        return false;
+    buildInUse.store ((int) build, std::memory_order_relaxed);
+    return true;
+}
 
 template <int Variant>
 template <bool SVF, bool TWO, bool NL, bool LAD>
-RENDAX_WIDE RENDAX_FLATTEN void EngineT<Variant>::runSamples (const double* sub, double* results, int n, bool moving) noexcept
+RENDAX_FLATTEN void EngineT<Variant>::runSamplesBaseline (const double* sub, double* results, int n, bool moving) noexcept
+{
+    runSamples<SVF, TWO, NL, LAD> (sub, results, n, moving);
+}
+
+#if RENDAX_LANE_BUILDS > 1
+template <int Variant>
+template <bool SVF, bool TWO, bool NL, bool LAD>
+RENDAX_AVX2 RENDAX_FLATTEN void EngineT<Variant>::runSamplesAvx2 (const double* sub, double* results, int n, bool moving) noexcept
+{
+    runSamples<SVF, TWO, NL, LAD> (sub, results, n, moving);
+}
+
+template <int Variant>
+template <bool SVF, bool TWO, bool NL, bool LAD>
+RENDAX_AVX512 RENDAX_FLATTEN void EngineT<Variant>::runSamplesAvx512 (const double* sub, double* results, int n,
+                                                                      bool moving) noexcept
+{
+    runSamples<SVF, TWO, NL, LAD> (sub, results, n, moving);
+}
+#endif
+
+template <int Variant>
+template <bool SVF, bool TWO, bool NL, bool LAD>
+KQFX_INLINE void EngineT<Variant>::runSamples (const double* sub, double* results, int n, bool moving) noexcept
 {
     // Without a moving value, what the gliding values give is the same for the whole chunk.
     FilterBank::SampleCoefficients coefficients;
@@ -217,21 +310,33 @@ template <int Variant>
 void EngineT<Variant>::filterOversampled (int n, bool moving) noexcept
 {
     using Run = void (EngineT::*) (const double*, double*, int, bool) noexcept;
-    static constexpr Run runs[16] = {
-        &EngineT::runSamples<false, false, false, false>, &EngineT::runSamples<false, false, false, true>,
-        &EngineT::runSamples<false, false, true, false>,  &EngineT::runSamples<false, false, true, true>,
-        &EngineT::runSamples<false, true, false, false>,  &EngineT::runSamples<false, true, false, true>,
-        &EngineT::runSamples<false, true, true, false>,   &EngineT::runSamples<false, true, true, true>,
-        &EngineT::runSamples<true, false, false, false>,  &EngineT::runSamples<true, false, false, true>,
-        &EngineT::runSamples<true, false, true, false>,   &EngineT::runSamples<true, false, true, true>,
-        &EngineT::runSamples<true, true, false, false>,   &EngineT::runSamples<true, true, false, true>,
-        &EngineT::runSamples<true, true, true, false>,    &EngineT::runSamples<true, true, true, true>,
+    // One lane build's runs, indexed by the circuits that run (which, below). Without the
+    // state-variable circuit its slope and damping law change nothing: those runs are one.
+#define RENDAX_RUNS(run)                                                                                                         \
+    {                                                                                                                            \
+        &EngineT::run<false, false, false, false>, &EngineT::run<false, false, false, true>,                                     \
+            &EngineT::run<false, false, false, false>, &EngineT::run<false, false, false, true>,                                 \
+            &EngineT::run<false, false, false, false>, &EngineT::run<false, false, false, true>,                                 \
+            &EngineT::run<false, false, false, false>, &EngineT::run<false, false, false, true>,                                 \
+            &EngineT::run<true, false, false, false>, &EngineT::run<true, false, false, true>,                                   \
+            &EngineT::run<true, false, true, false>, &EngineT::run<true, false, true, true>,                                     \
+            &EngineT::run<true, true, false, false>, &EngineT::run<true, true, false, true>,                                     \
+            &EngineT::run<true, true, true, false>, &EngineT::run<true, true, true, true>,                                       \
+    }
+    static constexpr Run runs[RENDAX_LANE_BUILDS][16] = {
+        RENDAX_RUNS (runSamplesBaseline),
+#if RENDAX_LANE_BUILDS > 1
+        RENDAX_RUNS (runSamplesAvx2),
+        RENDAX_RUNS (runSamplesAvx512),
+#endif
     };
+#undef RENDAX_RUNS
     const int which = (filters.svfOn ? 8 : 0) + (filters.two ? 4 : 0) + (filters.nl ? 2 : 0) + (filters.ladOn ? 1 : 0);
+    const int build = buildInUse.load (std::memory_order_relaxed);
 
-    const double* sub = upStages (over, chunk.data(), n);
-    (this->*runs[which]) (sub, over.results(), n, moving);
-    downStages (over, chunk.data(), n);
+    const double* sub = stages[build].up (over, chunk.data(), n);
+    (this->*runs[build][which]) (sub, over.results(), n, moving);
+    stages[build].down (over, chunk.data(), n);
 }
 
 template <int Variant>

@@ -52,9 +52,16 @@ protected:
     };
 
     /** The chunk's per-sample work, specialised for the circuits that run: for each host sample
-        the glide step, the modulation, both cutoffs and the eight filter calls. */
+        the glide step, the modulation, both cutoffs and the eight filter calls. Inlined whole
+        into each lane build's own copy below; the chunk runs the copy of the build in use. */
     template <bool SVF, bool TWO, bool NL, bool LAD>
     void runSamples (const double* sub, double* results, int n, bool moving) noexcept;
+    template <bool SVF, bool TWO, bool NL, bool LAD>
+    void runSamplesBaseline (const double* sub, double* results, int n, bool moving) noexcept;
+    template <bool SVF, bool TWO, bool NL, bool LAD>
+    void runSamplesAvx2 (const double* sub, double* results, int n, bool moving) noexcept;
+    template <bool SVF, bool TWO, bool NL, bool LAD>
+    void runSamplesAvx512 (const double* sub, double* results, int n, bool moving) noexcept;
 
     /** The circuit the gliding values give: a Circuit, or circuitChanging while two cross-fade. */
     int circuitNow() const noexcept;
@@ -104,6 +111,23 @@ protected:
 };
 
 extern template class EngineT<0>;
+
+/** The instruction sets the engine's lane loops are built for, where the toolchain can build for
+    several (GCC or Clang on x86-64; elsewhere only the baseline). Every build does the same IEEE
+    operations on every lane, so all give the same bits; only the vector width differs. */
+enum class LaneBuild
+{
+    baseline,
+    avx2,
+    avx512,
+};
+
+/** The build every engine runs: the widest this processor has, chosen when the program loads. */
+LaneBuild laneBuild() noexcept;
+
+/** For tests and benchmarks, which compare the builds: every engine runs `build` from its next
+    chunk on. False, and nothing changed, if this processor or this toolchain has no such build. */
+bool useLaneBuild (LaneBuild build) noexcept;
 
 /** The engine the product uses. */
 using Engine = EngineT<0>;

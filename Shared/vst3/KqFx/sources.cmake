@@ -14,7 +14,9 @@ target_include_directories(kq_fx PUBLIC "${_kq_fx_include}")
 target_link_libraries(kq_fx PUBLIC kq_juce_headers)
 kq_library_properties(kq_fx)
 
-# Filter design feeds the engine's sound: keep its arithmetic unfused like the script twin's.
+# The script twin never fuses a multiply and an add, and the frame is on its path (the filter
+# design, the mix and the gains): none of its arithmetic fuses either, whatever instruction set a
+# build targets. Private, as the engine's.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/HalfBand.cpp PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
+    target_compile_options(kq_fx PRIVATE -ffp-contract=off)
 endif()
