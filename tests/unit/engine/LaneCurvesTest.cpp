@@ -4,6 +4,8 @@
 // each lane build's forms flattened into a function of that instruction set, as the engine
 // builds its per-sample loop.
 
+#include "DoubleInputs.h"
+
 #include <engine/FilterBank.h>
 #include <engine/FilterCircuits.h>
 #include <engine/RendaxEngine.h>
@@ -14,12 +16,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <functional>
-#include <initializer_list>
 #include <limits>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -104,6 +103,7 @@ struct LaneFormsUnderTest
 namespace
 {
 using namespace rendax;
+using namespace rendax::testinputs;
 
 // Each lane build's forms: all of them inlined into one function of that instruction set, as the
 // engine's per-sample loop is.
@@ -143,52 +143,8 @@ std::vector<Build> builds()
     return all;
 }
 
-std::uint64_t bitsOf (double x)
-{
-    std::uint64_t b;
-    std::memcpy (&b, &x, sizeof (b));
-    return b;
-}
-
 /** The same bits, or both not a number (a NaN's sign and payload aside: nothing reads them). */
 bool same (double a, double b) { return std::isnan (a) ? std::isnan (b) : bitsOf (a) == bitsOf (b); }
-
-/** Steps of 1 ulp either way from each value. */
-std::vector<double> around (std::initializer_list<double> centres, int steps)
-{
-    std::vector<double> v;
-    for (const double c : centres)
-    {
-        double up = c, down = c;
-        for (int i = 0; i < steps; ++i)
-        {
-            v.push_back (up);
-            v.push_back (down);
-            up = std::nextafter (up, inf);
-            down = std::nextafter (down, -inf);
-        }
-    }
-    return v;
-}
-
-std::vector<double> randomIn (double lo, double hi, int count, unsigned seed)
-{
-    std::mt19937_64 random (seed);
-    std::uniform_real_distribution<double> d (lo, hi);
-    std::vector<double> v ((size_t) count);
-    for (auto& x : v)
-        x = d (random);
-    return v;
-}
-
-/** 10^e for e uniform in lo..hi, with either sign. */
-std::vector<double> randomMagnitudes (double lo, double hi, int count, unsigned seed)
-{
-    auto v = randomIn (lo, hi, count, seed);
-    for (size_t i = 0; i < v.size(); ++i)
-        v[i] = (i % 2 == 0 ? 1.0 : -1.0) * std::pow (10.0, v[i]);
-    return v;
-}
 
 /** Inputs of the curves: the values the filter's lanes can carry, up to a runaway within a chunk. */
 std::vector<double> curveInputs()

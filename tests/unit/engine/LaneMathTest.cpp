@@ -1,3 +1,5 @@
+#include "DoubleInputs.h"
+
 #include <engine/LaneMath.h>
 
 #include <gtest/gtest.h>
@@ -5,10 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -22,51 +22,7 @@ namespace
 namespace lanes = rendax::lanes;
 using Port = lanes::Log1pPort;
 
-std::uint64_t bitsOf (double x)
-{
-    std::uint64_t b;
-    std::memcpy (&b, &x, sizeof (b));
-    return b;
-}
-
-/** Steps of 1 ulp either way from each value. */
-std::vector<double> around (std::initializer_list<double> centres, int steps)
-{
-    std::vector<double> v;
-    for (const double c : centres)
-    {
-        double up = c, down = c;
-        for (int i = 0; i < steps; ++i)
-        {
-            v.push_back (up);
-            v.push_back (down);
-            up = std::nextafter (up, std::numeric_limits<double>::infinity());
-            down = std::nextafter (down, -std::numeric_limits<double>::infinity());
-        }
-    }
-    return v;
-}
-
-std::vector<double> randomIn (double lo, double hi, int count, unsigned seed)
-{
-    std::mt19937_64 random (seed);
-    std::uniform_real_distribution<double> d (lo, hi);
-    std::vector<double> v ((size_t) count);
-    for (auto& x : v)
-        x = d (random);
-    return v;
-}
-
-/** 10^e for e uniform in lo..hi, with either sign. */
-std::vector<double> randomMagnitudes (double lo, double hi, int count, unsigned seed)
-{
-    std::mt19937_64 random (seed);
-    std::uniform_real_distribution<double> d (lo, hi);
-    std::vector<double> v ((size_t) count);
-    for (size_t i = 0; i < v.size(); ++i)
-        v[i] = (i % 2 == 0 ? 1.0 : -1.0) * std::pow (10.0, d (random));
-    return v;
-}
+using namespace rendax::testinputs;
 
 struct InputSet
 {
