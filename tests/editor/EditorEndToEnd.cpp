@@ -3,6 +3,7 @@
 // the view cannot be navigated away from the stored page; then, with two more instances open at
 // different window scales, that each one's size menu shows its own size.
 #include "TestApp.h"
+#include "TestSteps.h"
 
 #include <KqShell/ShellEditor.h>
 #include <KqShell/ShellProcessor.h>
@@ -11,7 +12,6 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <functional>
-#include <iostream>
 
 namespace
 {
@@ -23,14 +23,6 @@ struct GestureCounter final : juce::AudioProcessorListener
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begun; }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ended; }
-};
-
-struct Step
-{
-    juce::String name;
-    std::function<void()> start;
-    std::function<bool()> done;
-    int timeoutMs;
 };
 
 /** A further instance of the effect with its editor open, counting the window sizes its page
@@ -71,10 +63,10 @@ struct Instance
     juce::String size() const { return juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight()); }
 };
 
-class EndToEnd final : private juce::Timer
+class EndToEnd final : public kqtest::StepRunner
 {
 public:
-    EndToEnd()
+    EndToEnd() : StepRunner ("editor end-to-end")
     {
         processor.reset (dynamic_cast<kq::ShellProcessor*> (createPluginFilter()));
         processor->setRateAndBufferSizeDetails (48000.0, 512);
@@ -83,21 +75,18 @@ public:
         processor->addListener (&gestures);
 
         buildSteps();
-        startStep();
-        startTimer (50);
+        runSteps (50);
     }
 
     ~EndToEnd() override
     {
-        stopTimer();
+        stopSteps();
         for (auto* other : {&first, &second})
             other->close();
         editor.reset();
         processor->removeListener (&gestures);
         processor.reset();
     }
-
-    std::function<void (bool)> onFinished;
 
 private:
     void evaluate (const juce::String& script, juce::String& into) { evaluate (*editor, script, into); }
@@ -177,13 +166,6 @@ private:
                           [this] { return answer.isNotEmpty(); }, 5000});
         steps.push_back ({"check", [this, name, text] { check (answer == text, "the page's answer is the " + name); },
                           [] { return true; }, 0});
-    }
-
-    void check (bool ok, const juce::String& what)
-    {
-        std::cout << (ok ? "  ok   " : "  FAIL ") << what << std::endl;
-        if (!ok)
-            ++failures;
     }
 
     void buildSteps()
@@ -582,47 +564,9 @@ private:
                                                   });
     }
 
-    void startStep()
-    {
-        if (current >= (int) steps.size())
-        {
-            stopTimer();
-            std::cout << (failures == 0 ? "editor end-to-end: passed" : "editor end-to-end: FAILED") << std::endl;
-            if (onFinished)
-                onFinished (failures == 0);
-            return;
-        }
-        stepStarted = juce::Time::getMillisecondCounter();
-        if (steps[(size_t) current].name != "check")
-            std::cout << "- " << steps[(size_t) current].name << std::endl;
-        steps[(size_t) current].start();
-    }
-
-    void timerCallback() override
-    {
-        if (current >= (int) steps.size())
-            return;
-
-        auto& step = steps[(size_t) current];
-        if (step.done())
-        {
-            ++current;
-            startStep();
-        }
-        else if ((int) (juce::Time::getMillisecondCounter() - stepStarted) > step.timeoutMs)
-        {
-            check (false, "timed out: " + step.name);
-            current = (int) steps.size();
-            startStep();
-        }
-    }
-
     std::unique_ptr<kq::ShellProcessor> processor;
     std::unique_ptr<kq::ShellEditor> editor;
-    std::vector<Step> steps;
-    int current = 0;
-    int failures = 0;
-    juce::uint32 stepStarted = 0, waitUntil = 0;
+    juce::uint32 waitUntil = 0;
     juce::String answer, fetched, windowSizeKey, firstMenu;
     Instance first, second;
     juce::ChildProcess screenshot;

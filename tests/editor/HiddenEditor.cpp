@@ -3,6 +3,7 @@
 // gets no state pushes. Shown again, it draws promptly, and its first frame already shows what
 // changed meanwhile (a parameter, the size) and no peak held from before.
 #include "TestApp.h"
+#include "TestSteps.h"
 
 #include <KqShell/ShellEditor.h>
 #include <KqShell/ShellProcessor.h>
@@ -11,7 +12,6 @@
 
 #include <cmath>
 #include <functional>
-#include <iostream>
 
 juce::pointer_sized_uint createHostWindow (int width, int height);
 void destroyHostWindow (juce::pointer_sized_uint window);
@@ -65,20 +65,10 @@ const char* firstFrameProbe = R"((() => {
 constexpr float changedFrequency = 3000.0f;
 constexpr int resizedWidth = 1125, resizedHeight = 700;
 
-struct Step
-{
-    juce::String name;
-    std::function<void()> start;
-    std::function<bool()> done;
-    int timeoutMs;
-};
-
-class HiddenEditorTest final : private juce::Timer
+class HiddenEditorTest final : public kqtest::StepRunner
 {
 public:
-    std::function<void (bool)> onFinished;
-
-    HiddenEditorTest()
+    HiddenEditorTest() : StepRunner ("hidden editor")
     {
         processor.reset (dynamic_cast<kq::ShellProcessor*> (createPluginFilter()));
         processor->setRateAndBufferSizeDetails (48000.0, 512);
@@ -87,25 +77,17 @@ public:
         for (const auto& c : cases)
             addCase (c);
 
-        startStep();
-        startTimer (20);
+        runSteps (20);
     }
 
     ~HiddenEditorTest() override
     {
-        stopTimer();
+        stopSteps();
         closeEditor();
         processor.reset();
     }
 
 private:
-    void check (bool ok, const juce::String& what)
-    {
-        std::cout << (ok ? "  ok   " : "  FAIL ") << what << std::endl;
-        if (!ok)
-            ++failures;
-    }
-
     void evaluate (const juce::String& script)
     {
         answer = {};
@@ -291,50 +273,21 @@ private:
         steps.push_back ({"close the editor", [this] { closeEditor(); }, [] { return true; }, 0});
     }
 
-    void startStep()
+    size_t stepTimedOut (size_t index) override
     {
-        if (current >= (int) steps.size())
+        check (false,
+               "timed out: " + steps[index].name + (answer.isNotEmpty() ? " (last answer " + answer + ")" : juce::String()));
+        // The rest of this case needs the page where this step should have left it.
+        while (++index < steps.size() && !steps[index].name.startsWith ("close the editor"))
         {
-            stopTimer();
-            std::cout << (failures == 0 ? "hidden editor: passed" : "hidden editor: FAILED") << std::endl;
-            if (onFinished)
-                onFinished (failures == 0);
-            return;
         }
-        stepStarted = juce::Time::getMillisecondCounter();
-        if (steps[(size_t) current].name != "check" && steps[(size_t) current].name != "wait")
-            std::cout << "- " << steps[(size_t) current].name << std::endl;
-        steps[(size_t) current].start();
-    }
-
-    void timerCallback() override
-    {
-        if (current >= (int) steps.size())
-            return;
-
-        auto& step = steps[(size_t) current];
-        if (step.done())
-        {
-            ++current;
-            startStep();
-        }
-        else if ((int) (juce::Time::getMillisecondCounter() - stepStarted) > step.timeoutMs)
-        {
-            check (false, "timed out: " + step.name + (answer.isNotEmpty() ? " (last answer " + answer + ")" : juce::String()));
-            // The rest of this case needs the page where this step should have left it.
-            while (++current < (int) steps.size() && !steps[(size_t) current].name.startsWith ("close the editor"))
-            {
-            }
-            startStep();
-        }
+        return index;
     }
 
     std::unique_ptr<kq::ShellProcessor> processor;
     std::unique_ptr<kq::ShellEditor> editor;
     juce::pointer_sized_uint hostWindow = 0;
-    std::vector<Step> steps;
-    int current = 0, failures = 0;
-    juce::uint32 stepStarted = 0, waitUntil = 0;
+    juce::uint32 waitUntil = 0;
     juce::String answer, counted;
     bool focusedBefore = false;
 };
