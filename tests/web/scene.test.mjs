@@ -263,6 +263,28 @@ async function unlikeWhole(faces, tolerance) {
   return differing(a, b, tolerance);
 }
 
+// Two pages opened alike and stepped alike (pushes, frames, a knob turned up, the
+// fonts let in), then compared as unlikeWhole does.
+async function steppedUnlikeWhole(opts, steps, tolerance) {
+  const faces = [await openPage(browser, opts), await openPage(browser, opts)];
+  try {
+    for (const step of steps) {
+      for (const face of faces) {
+        if (step.push) await face.push(step.push);
+        if (step.frames) await face.frames(step.frames);
+        if (step.knob) {
+          await face.page.locator(`.liteKnob[aria-label="${step.knob}"]`).focus();
+          await face.page.keyboard.press('ArrowUp');
+        }
+        if (step.fonts) await face.releaseFonts();
+      }
+    }
+    return await unlikeWhole(faces, tolerance);
+  } finally {
+    for (const face of faces) await face.close();
+  }
+}
+
 // A running engine over 1.5 s: both channels and the tide moving, the meters
 // fed, the knobs turned by the host halfway, then the telemetry stopping.
 function playing() {
@@ -295,22 +317,7 @@ test('a frame drawn part by part is the whole scene drawn at the same clock', as
   ];
   for (const c of cases) {
     const opts = { ...c.opts, frozen: true, stepped: true };
-    const faces = [await openPage(browser, opts), await openPage(browser, opts)];
-    try {
-      for (const step of c.steps) {
-        for (const face of faces) {
-          if (step.push) await face.push(step.push);
-          if (step.frames) await face.frames(step.frames);
-          if (step.knob) {
-            await face.page.locator(`.liteKnob[aria-label="${step.knob}"]`).focus();
-            await face.page.keyboard.press('ArrowUp');
-          }
-        }
-      }
-      assert.deepEqual(await unlikeWhole(faces, c.tolerance), { n: 0, box: null }, c.name);
-    } finally {
-      for (const face of faces) await face.close();
-    }
+    assert.deepEqual(await steppedUnlikeWhole(opts, c.steps, c.tolerance), { n: 0, box: null }, c.name);
   }
 });
 
@@ -489,19 +496,7 @@ test('readouts drawn before the fonts arrive are drawn again in them, and leave 
   const found = [];
   for (const c of cases) {
     const opts = { hosted: true, firstState: hostState(), ...c.opts, frozen: true, stepped: true, holdFonts: true };
-    const faces = [await openPage(browser, opts), await openPage(browser, opts)];
-    try {
-      for (const step of c.steps) {
-        for (const face of faces) {
-          if (step.push) await face.push(step.push);
-          if (step.frames) await face.frames(step.frames);
-          if (step.fonts) await face.releaseFonts();
-        }
-      }
-      found.push({ name: c.name, ...await unlikeWhole(faces, c.tolerance) });
-    } finally {
-      for (const face of faces) await face.close();
-    }
+    found.push({ name: c.name, ...await steppedUnlikeWhole(opts, c.steps, c.tolerance) });
   }
   assert.deepEqual(found, cases.map((c) => ({ name: c.name, n: 0, box: null })));
 });
