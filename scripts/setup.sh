@@ -179,7 +179,20 @@ install_npm() {
   (cd "$root" && npm "${npm_args[@]}")
 }
 
+# The browser tests' driver (playwright-core) refuses Node.js before 20; Debian 12's own is 18,
+# which the packages above bring only where no Node.js is installed. Building and running need
+# no more than 18.
+check_test_node() {
+  local major
+  major="$(node -p 'process.versions.node.split(".")[0]')"
+  if [ "$major" -lt 20 ]; then
+    echo "setup: warning: Node.js $(node --version) is older than the browser tests need (20 or newer; Debian 12 carries 18):" \
+      "the tests that drive Chromium will fail until a Node.js 20 is first on PATH" >&2
+  fi
+}
+
 install_packages
 unpack_juce
 [ -f "$root/package.json" ] && install_npm
+[ "$tests" -eq 1 ] && check_test_node
 echo "setup: done"
